@@ -28,7 +28,7 @@
 #include "VXMMainFrameWnd.h"
 #include "VXMMediaExports.h"
 #include "VXMSettings.h"
-#include "../../src/vxmtranscode/libvxmmedia/dvd/DvdInfo.h"
+#include "../../src/vxmtranscode/libvxmmedia/inputs/DvdInfo.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/text.h"

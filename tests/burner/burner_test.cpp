@@ -1,7 +1,7 @@
 // The burner: two converted clips authored into a DVD-Video image that the
 // engine's DVD reader reads back, and a burn to a drive through a stand-in
 // writing tool whose arguments and failure are checked.
-#include "../../src/vxmtranscode/libvxmmedia/dvd/DvdInfo.h"
+#include "../../src/vxmtranscode/libvxmmedia/inputs/DvdInfo.h"
 #include "BurnCommands.h"
 #include "BurnWindow.h"
 #include "Burner.h"

@@ -1,10 +1,10 @@
 // The media player's command line: options in order, the quoted input, and a
 // line the child-process runner starts as the player with those arguments.
 #include "MPlayerOpts.h"
-#include "vxmtranscode/libvxmmedia/media/Redirector.h"
+#include "vxmtranscode/libvxmmedia/runner/Redirector.h"
 #include "platform/folders.h"
 #include "support/test_media.h"
-#include "vxmtranscode/libvxmmedia/media/JobCommand.h"
+#include "vxmtranscode/libvxmmedia/runner/JobCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // option and value), the exact slave-command texts, and the bounded stop.
 #include "PlayerCommandLine.h"
 #include "PlayerCommands.h"
-#include "vxmtranscode/libvxmmedia/media/JobCommand.h"
+#include "vxmtranscode/libvxmmedia/runner/JobCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // verify and convert, and what they leave behind on damaged input.
 #include "ape_test_util.h"
 
-#include "ape/ApeWavReader.h"
+#include "ApeWavReader.h"
 #include "platform/text.h"
 
 #include <vector>

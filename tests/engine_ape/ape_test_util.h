@@ -1,6 +1,6 @@
 // Helpers of the APE tests: exact-length WAV files and FFmpeg's decoding.
 #pragma once
-#include "ape/ApeCompressor.h"
+#include "ApeCompressor.h"
 #include "VXMApeCompress.h"
 #include "VXMMediaExports.h"
 #include "ape_decode.h"

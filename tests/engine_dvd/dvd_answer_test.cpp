@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dvd/DvdAnswer.h"
+#include "DvdAnswer.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <set>
 
-#include "dvd/DvdArguments.h"
-#include "dvd/DvdInfo.h"
-#include "dvd/DvdInput.h"
+#include "DvdArguments.h"
+#include "DvdInfo.h"
+#include "DvdInput.h"
 #include "dvd_fixture.h"
 
 using dvdtest::TestDvd;

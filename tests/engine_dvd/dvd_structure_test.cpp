@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "dvd/DvdInfo.h"
-#include "dvd/MainMovie.h"
+#include "DvdInfo.h"
+#include "MainMovie.h"
 #include "dvd_fixture.h"
 #include "support/test_media.h"
 

@@ -5,7 +5,7 @@
 
 #include "VXMDVDTitle.h"
 #include "VXMMediaExports.h"
-#include "dvd/DvdInfo.h"
+#include "DvdInfo.h"
 #include "platform/text.h"
 
 namespace {

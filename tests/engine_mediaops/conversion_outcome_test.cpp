@@ -7,7 +7,7 @@
 #include "ProfileManager.h"
 #include "VXMMediaExports.h"
 #include "VXMMediaImpl.h"
-#include "ape/ApeCompressor.h"
+#include "ApeCompressor.h"
 #include "mediaops_support.h"
 #include "platform/text.h"
 #include "support/test_media.h"

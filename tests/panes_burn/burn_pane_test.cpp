@@ -1,6 +1,6 @@
 // The burn page: the disc-size meter and the bit-rate fit over rows of known
 // sizes, the checks before converting, and the burn flag of its media.
-#include "../../src/vxmtranscode/libvxmmedia/dvd/DvdInfo.h"
+#include "../../src/vxmtranscode/libvxmmedia/inputs/DvdInfo.h"
 #include "BurnWindow.h"
 #include "BurnerRecords.h"
 #include "IProfile.h"

@@ -20,7 +20,7 @@ extern "C" {
 #include "XmlDocument.h"
 #include "catalogue_support.h"
 #include "support/test_media.h"
-#include "vxmtranscode/libvxmmedia/ffmpeg_legacy.h"
+#include "vxmtranscode/libvxmmedia/tool/ffmpeg_legacy.h"
 
 namespace {
 

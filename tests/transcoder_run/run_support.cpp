@@ -13,7 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 #include "JobCommand.h"
 #include "cmdutils.h"
 #include "ffmpeg_transcode.h"

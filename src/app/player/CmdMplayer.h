@@ -4,7 +4,7 @@
 // dropped.
 #pragma once
 #include "MPlayerParser.h"
-#include "vxmtranscode/libvxmmedia/media/Redirector.h"
+#include "vxmtranscode/libvxmmedia/runner/Redirector.h"
 
 class CCmdMplayer : public CRedirector {
 public:

@@ -2,7 +2,7 @@
 // pair per option in the order set, the quoted input and the closing quote
 // of the interpreter prefix. The player runs as a CRedirector child.
 #pragma once
-#include "vxmtranscode/libvxmmedia/media/CmdOpts.h"
+#include "vxmtranscode/libvxmmedia/runner/CmdOpts.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "PlayerCommandLine.h"
 
-#include "vxmtranscode/libvxmmedia/media/SplitCommandLine.h"
+#include "vxmtranscode/libvxmmedia/base/SplitCommandLine.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -6,7 +6,7 @@
 #include "EngineLog.h"
 #include "platform/paths.h"
 
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 
 #include <cstring>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // frame checksums checked, as interleaved PCM.
 #pragma once
 #include "ApePcmSource.h"
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 
 #include <memory>
 #include <string>

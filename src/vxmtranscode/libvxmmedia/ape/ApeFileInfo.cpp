@@ -3,7 +3,7 @@
 #include "ApeErrors.h"
 #include "VXMApeCompress.h"
 
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 
 #include <algorithm>
 #include <cstring>

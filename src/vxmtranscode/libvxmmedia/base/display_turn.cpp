@@ -1,6 +1,6 @@
 #include "display_turn.h"
 
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 
 #include <charconv>
 #include <cmath>

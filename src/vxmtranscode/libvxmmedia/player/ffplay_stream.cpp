@@ -3,7 +3,7 @@
 #include "ffplay_state.h"
 
 #include "cd_input.h"
-#include "dvd/DvdInput.h"
+#include "DvdInput.h"
 #include "platform/thread.h"
 
 namespace ffplay_detail {

@@ -5,7 +5,7 @@
 #include <cwctype>
 
 #include "VXMUtils.h"
-#include "dvd/DvdInfo.h"
+#include "DvdInfo.h"
 #include "platform/text.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "IVXMDVDFile.h"
-#include "dvd/DvdInfo.h"
-#include "dvd/MainMovie.h"
+#include "DvdInfo.h"
+#include "MainMovie.h"
 #include "platform/messages.h"
 #include "platform/thread.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "cd_input.h"
-#include "dvd/DvdArguments.h"
+#include "DvdArguments.h"
 #include "ffmpeg_legacy.h"
 
 extern "C" {

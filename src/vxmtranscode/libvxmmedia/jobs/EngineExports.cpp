@@ -8,7 +8,7 @@
 #include "PartialOutput.h"
 #include "VXMMediaImpl.h"
 #include "display_turn.h"
-#include "ape/ApeCompressor.h"
+#include "ApeCompressor.h"
 #include "tool_log.h"
 #include "platform/module.h"
 #include "platform/text.h"

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 #include "cmdutils.h"
 #include "ffmpeg_filter.h"
 

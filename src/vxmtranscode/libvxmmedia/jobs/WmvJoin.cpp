@@ -3,7 +3,7 @@
 #include "CmdFFplay.h"
 #include "EngineLog.h"
 #include "VXMMediaBase.h"
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 #include "tool_log.h"
 #include "platform/text.h"
 #include "platform/paths.h"

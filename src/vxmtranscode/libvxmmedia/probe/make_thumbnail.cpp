@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "EngineLog.h"
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 #include "display_turn.h"
 #include "probe_media.h"
 #include "platform/paths.h"

@@ -9,9 +9,9 @@
 #include "EngineLog.h"
 #include "VXMMediaBase.h"
 #include "VXMUtils.h"
-#include "av/AvHandles.h"
+#include "AvHandles.h"
 #include "display_turn.h"
-#include "dvd/DvdInput.h"
+#include "DvdInput.h"
 #include "ffplay_options.h"
 
 // Reads the duration of a WMV or ASF file through the Windows Media side of

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "cmdutils.h"
-#include "dvd/DvdInput.h"
+#include "DvdInput.h"
 #include "ffmpeg_filter.h"
 #include "platform/resources.h"
 
