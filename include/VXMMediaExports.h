@@ -6,15 +6,11 @@
 #include "IVXMDVDFile.h"
 #include "IVXMDiscFile.h"
 #include "IVXMMedia.h"
+#include "VXMLogFunc.h"
 
 class IProfileManager;
 class CModule;
 
-// Host log callbacks: category (null = the host's default), printf format and
-// arguments. The wide format follows the Windows conventions of FormatW
-// ("%s" is a wide string). Both may be called from any engine thread.
-typedef void (*VXM_LOG_FUNC_A)(const char* category, const char* format, ...);
-typedef void (*VXM_LOG_FUNC_W)(const char* category, const wchar_t* format, ...);
 
 extern "C" {
 

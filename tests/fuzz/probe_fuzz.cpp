@@ -35,7 +35,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(path.c_str());
     return 0;
 }
-
-// The run context frees the transcoder's filter graphs; a probe builds none.
-struct FilterGraph;
-void free_filtergraph(FilterGraph*) { __builtin_trap(); }

@@ -21,3 +21,7 @@ extern std::string g_szCUDACapability;  // "major:minor" of the last query
 int IsCUDADevicePresent();
 // Compute capability of device 0 as (major << 4) | minor; 0 without a device.
 int GetCUDAComputeCapability();
+
+// The clip-effect library, loaded at the first call (from the engine's own
+// folder first, then by name); null when it cannot be loaded.
+CModule* LoadPrismelModule();

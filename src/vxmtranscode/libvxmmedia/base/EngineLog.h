@@ -3,7 +3,7 @@
 // characters and handed over with the format "%s"; without a callback the
 // line is dropped.
 #pragma once
-#include "VXMMediaExports.h"
+#include "VXMLogFunc.h"
 
 extern VXM_LOG_FUNC_A g_pfnLogA;
 extern VXM_LOG_FUNC_W g_pfnLogW;

@@ -7,7 +7,7 @@
 
 // Opens the title the request names on its device. 0 and a format context
 // (streams not yet probed), or a negative error code. Close it with
-// close_input_format.
+// close_input_format (ffmpeg_state.h).
 int open_dvd_title_input(const LegacyInputRequest& req, AVIOInterruptCB int_cb, AVFormatContext** out);
 
 // Opens the single input of a player or probe run: the DVD title its
@@ -16,6 +16,3 @@ int open_dvd_title_input(const LegacyInputRequest& req, AVIOInterruptCB int_cb, 
 // interrupt callback is kept). Same results as avformat_open_input.
 int open_input_format(AVFormatContext** ic, const char* filename, const AVInputFormat* fmt, AVDictionary** options,
                       CToolContext* ctx);
-
-// Closes an input of either kind; a DVD title's reader goes with it.
-void close_input_format(AVFormatContext** ic);

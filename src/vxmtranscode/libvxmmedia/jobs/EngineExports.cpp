@@ -23,10 +23,6 @@ extern "C" {
 namespace {
 
 constexpr const char* kLogCategory = "VXMMediaExports";
-constexpr const char* kPrismelLibrary = "libprismel.so";
-
-CModule g_prismelModule;
-
 // A new file media object, empty or copied from the data half of a source.
 IVXMMedia* NewFileMedia(IVXMMedia* source)
 {
@@ -122,16 +118,7 @@ IProfileManager* CreateProfileManger()
 
 CModule* LoadPrismelDll()
 {
-    if (!g_hPrismelModule) {
-        // From the engine's own folder first: a search by name follows the
-        // caller's run path, which the sanitizers' interposed loader lacks.
-        const std::wstring folder = GetModuleFolder(&g_prismelModule);
-        if (!folder.empty()) g_prismelModule = CModule(WideToUtf8(folder) + "/" + kPrismelLibrary);
-        if (!g_prismelModule.IsLoaded()) g_prismelModule = CModule(kPrismelLibrary);
-        if (g_prismelModule.IsLoaded())
-            g_hPrismelModule = &g_prismelModule;
-    }
-    return g_hPrismelModule;
+    return LoadPrismelModule();
 }
 
 void SetLogfilePath(const char* path)

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string_view>
 
+#include "EngineGlobals.h"
 #include "EngineLog.h"
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
-#include "VXMMediaExports.h"
 #include "ffmpeg_legacy.h"
 #include "platform/module.h"
 #include "platform/paths.h"
@@ -421,7 +421,7 @@ void AddPictureFilters(CFFMpegOpts& opts, CVXMMediaBase* media)
     if (media->m_nEffectId >= 1) {
         // A missing library or export adds no effect filter.
         using GetEffectCmdFn = const wchar_t* (*)(int);
-        CModule* module = LoadPrismelDll();
+        CModule* module = LoadPrismelModule();
         auto fn = module ? reinterpret_cast<GetEffectCmdFn>(module->GetSymbol("GetEffectCmd")) : nullptr;
         const wchar_t* effect = fn ? fn(media->m_nEffectId) : nullptr;
         if (effect && *effect) {

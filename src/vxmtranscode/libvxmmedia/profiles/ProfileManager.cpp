@@ -7,7 +7,7 @@
 #include "EngineGlobals.h"
 #include "EngineHooks.h"
 #include "EngineLog.h"
-#include "VXMMediaExports.h"
+#include "CudaProbe.h"
 #include "VXMUtils.h"
 #include "platform/paths.h"
 
@@ -181,7 +181,7 @@ int CProfileManager::FindCategoryIndexByName(const std::wstring& name) const
 
 void CProfileManager::SetUseNVidiaCUDA(int use)
 {
-    m_settings.UseNVidiaCUDA = IsCUDASupported() ? use : 0;
+    m_settings.UseNVidiaCUDA = IsHardwareEncoderPresent() ? use : 0;
 }
 
 void CProfileManager::SetSubScale(double percent)

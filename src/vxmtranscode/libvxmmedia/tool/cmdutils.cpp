@@ -1,6 +1,6 @@
 // The tools' command-line layer over the FFmpeg libraries' public API.
 #include "cmdutils.h"
-#include "ffmpeg_opt.h"
+#include "options_context.h"
 
 #include <atomic>
 #include <cerrno>

@@ -5,8 +5,6 @@
 #include <cstdio>
 
 #include "cmdutils.h"
-#include "DvdInput.h"
-#include "ffmpeg_filter.h"
 #include "platform/resources.h"
 
 namespace {
@@ -24,6 +22,25 @@ int decode_interrupt_cb(void* opaque)
 
 void set_dvd_input_opener(DvdInputOpener opener) { g_dvdOpener.store(opener); }
 DvdInputOpener get_dvd_input_opener() { return g_dvdOpener.load(); }
+
+void free_filtergraph(FilterGraph* fg)
+{
+    for (auto& of : fg->outputs) {
+        avfilter_inout_free(&of->out_tmp);
+        if (of->ost && of->ost->filter == of.get()) of->ost->filter = nullptr;
+    }
+    for (auto& in : fg->inputs) {
+        if (!in->ist) continue;
+        auto& v = in->ist->filters;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (*it == in.get()) {
+                v.erase(it);
+                break;
+            }
+        }
+    }
+    avfilter_graph_free(&fg->graph);
+}
 
 CToolContext::CToolContext()
 {

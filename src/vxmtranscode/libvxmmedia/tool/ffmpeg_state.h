@@ -50,6 +50,9 @@ struct LegacyInputRequest {
 using DvdInputOpener = int (*)(const LegacyInputRequest& req, AVIOInterruptCB int_cb, AVFormatContext** out);
 void set_dvd_input_opener(DvdInputOpener opener);
 DvdInputOpener get_dvd_input_opener();
+// Closes an input of either kind, a DVD title's reader with it (defined by
+// the DVD input).
+void close_input_format(AVFormatContext** ic);
 
 struct InputStream {
     int file_index = 0;
@@ -173,6 +176,8 @@ struct FilterGraph {
     std::vector<std::unique_ptr<InputFilter>> inputs;
     std::vector<std::unique_ptr<OutputFilter>> outputs;
 };
+// Frees one graph with its filters; its inputs and outputs are detached from their streams.
+void free_filtergraph(FilterGraph* fg);
 
 // The transcoder's option variables with their start values; every run
 // starts from these.

@@ -710,22 +710,3 @@ int ifilter_take_frame_format(InputFilter* f, const AVFrame* frame)
     av_channel_layout_uninit(&f->ch_layout);
     return av_channel_layout_copy(&f->ch_layout, &frame->ch_layout);
 }
-
-void free_filtergraph(FilterGraph* fg)
-{
-    for (auto& of : fg->outputs) {
-        avfilter_inout_free(&of->out_tmp);
-        if (of->ost && of->ost->filter == of.get()) of->ost->filter = nullptr;
-    }
-    for (auto& in : fg->inputs) {
-        if (!in->ist) continue;
-        auto& v = in->ist->filters;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (*it == in.get()) {
-                v.erase(it);
-                break;
-            }
-        }
-    }
-    avfilter_graph_free(&fg->graph);
-}

@@ -19,8 +19,6 @@ void init_complex_filters(CToolContext* ctx);
 int configure_filtergraph(FilterGraph* fg, CToolContext* ctx);
 int filtergraph_is_simple(const FilterGraph* fg);
 int ist_in_filtergraph(const FilterGraph* fg, const InputStream* ist);
-// Frees one graph with its filters; its inputs and outputs are detached from their streams.
-void free_filtergraph(FilterGraph* fg);
 
 // True when a decoded frame is not of the format its graph input was built for.
 inline bool ifilter_frame_differs(const InputFilter* f, const AVFrame* frame)
