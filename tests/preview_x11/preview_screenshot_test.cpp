@@ -182,7 +182,6 @@ TEST(PreviewScreenshot, RowsOfAPortraitAndAOneSecondClipShowTheirThumbnails)
     const RECT& rc = list->GetPos();
     const QPixmap rows = window->GetWidget()->grab(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top));
     EXPECT_TRUE(rows.save(QString::fromStdString(std::string(VXM_SCREENSHOT_DIR) + "/thumbs_portrait.png")));
-    list->RemoveAll();
 }
 
 }  // namespace

@@ -74,13 +74,17 @@ TEST(RunPathsAsan, AStoppedRunFreesTheRun)
     vxmtest::CTempDir dir;
     const std::string src = dir.File("long.mp4");
     ASSERT_TRUE(vxmtest::MakeVideoClip(src, 6.0, 320, 240));
-    CCmdFFplay runner;
-    const std::string out = dir.File("o.mp4");
-    std::atomic<int> code{-100};
-    std::thread worker([&] { code = RunLine(runner, "-y -i " + Q(src) + " -vcodec libx264 -acodec aac " + Q(out)); });
-    while (!std::filesystem::exists(out)) std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(200ms);
-    runner.RequestStop();
-    worker.join();
-    EXPECT_NE(code.load(), 0);
+    // libx265 holds pictures (and what it keeps for each) until drained.
+    for (const char* codec : {"libx264", "libx265"}) {
+        CCmdFFplay runner;
+        const std::string out = dir.File(std::string(codec) + ".mp4");
+        std::atomic<int> code{-100};
+        std::thread worker(
+            [&] { code = RunLine(runner, "-y -i " + Q(src) + " -vcodec " + codec + " -acodec aac " + Q(out)); });
+        while (!std::filesystem::exists(out)) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(200ms);
+        runner.RequestStop();
+        worker.join();
+        EXPECT_NE(code.load(), 0) << codec;
+    }
 }

@@ -24,6 +24,11 @@ int encode_frame(CTranscodeRun& run, OutputStream* ost, AVFrame* frame)
 {
     AVCodecContext* enc = ost->enc_ctx;
     AVPacket* pkt = run.enc_pkt;
+    // Nothing is carried through the encoder. Decoders stamp every frame with
+    // a non-zero reordered_opaque, which libx265 copies into a block it frees
+    // only when that picture comes out: a stopped run, never drained, would
+    // lose one per picture still inside.
+    if (frame) frame->reordered_opaque = 0;
     int ret = avcodec_send_frame(enc, frame);
     if (ret < 0 && !(ret == AVERROR_EOF && !frame)) {
         av_log(nullptr, AV_LOG_FATAL, "%s\n",
