@@ -149,7 +149,7 @@ public:
     // Deletes the watermark pictures written for the conversion's overlays.
     void DeleteOverlayFiles();
     // Deletes the files the conversion's job made for its own steps
-    // (m_vecJobTempFiles) and empties the list.
+    // (m_vecJobTempFiles) and empties the list (and m_strTempFontFolder).
     void DeleteJobTempFiles();
     // Copies the source's file times to m_strOutputFile when the engine
     // setting asks for it.
@@ -199,6 +199,9 @@ public:
     // Working files a job made beside its output (stream files, tool
     // scripts): no step's output, gone when the conversion ends. Not copied.
     std::vector<std::wstring> m_vecJobTempFiles;
+    // The source's fonts for the script the subtitle step cut out (one of
+    // m_vecJobTempFiles); empty when it carries none. Not copied.
+    std::wstring m_strTempFontFolder;
     std::wstring m_strOutputName;
     std::wstring m_strOutputFolder;         // without a trailing separator
     std::wstring m_strAux8;                 // not copied

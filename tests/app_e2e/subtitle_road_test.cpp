@@ -1,8 +1,9 @@
 // Subtitles as users have them, burnt through rows of the real main window and
 // judged as Debian's ffmpeg decodes the outputs (and burns them itself): code
 // pages, byte-order marks, the track chosen on a row, text on a white picture,
-// the position slider, a picture track, a script's own margins, and what a row
-// says of a subtitle it cannot draw or read. Four frames are kept as screenshots.
+// the position slider, a picture track, a script's own margins and the fonts
+// its file carries, and what a row says of a subtitle it cannot draw or read.
+// Five frames are kept as screenshots.
 #include "MediaHandler.h"
 #include "MediaListItemUI.h"
 #include "program_window.h"
@@ -51,6 +52,14 @@ std::string Clip(const vxmtest::CTempDir& dir, const std::string& picture)
     EXPECT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", picture + size, "-f", "lavfi", "-i",
                                     "sine=duration=1", "-pix_fmt", "yuv420p", path}));
     return path;
+}
+
+// ASCII text as UTF-16 big-endian bytes.
+std::string Utf16Be(const std::string& ascii)
+{
+    std::string out;
+    for (char c : ascii) out += {'\0', c};
+    return out;
 }
 
 std::string Srt(const std::string& text, const char* from = "00:00:00,000", const char* to = "00:00:05,000")
@@ -243,6 +252,50 @@ TEST_F(CSubtitleRoad, PictureSubtitlesLastTheirDisplayTimeAndScriptsKeepTheirOwn
     const std::string last = Frame(Convert(row, kMp4), "0.92", "subtitle_pgs_last_frame.png");
     EXPECT_GT(TextPixels(last, Frame(clip, "0.92")), 1000);
     EXPECT_LT(TextPixels(last, Frame(overlaid, "0.92")), 20);
+}
+
+// DejaVu's maths font under a family of its own: only a file that carries it draws it.
+std::string AttachableFont(const vxmtest::CTempDir& dir)
+{
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto rename = [&](const std::string& from, const std::string& to) {  // as long: no table moves
+        for (const auto& [a, b] : {std::pair{from, to}, std::pair{Utf16Be(from), Utf16Be(to)}})
+            for (size_t at; (at = bytes.find(a)) != std::string::npos;) bytes.replace(at, a.size(), b);
+    };
+    rename("DejaVu Math TeX Gyre", "Vxm Attached Mathfnt");
+    rename("DejaVuMathTeXGyre", "VxmAttachedMathfn");
+    std::ofstream(dir.File("Anhang.ttf"), std::ios::binary) << bytes;
+    return dir.File("Anhang.ttf");
+}
+
+TEST_F(CSubtitleRoad, AScriptIsBurntInTheFontItsFileCarriesWhereFfmpegDrawsItAndTheMkvKeepsThatFont)
+{
+    const std::string gray = Clip(m_dir, "color=gray"), ass = m_dir.File("Schrift.ass");
+    const std::string film = m_dir.File("Schriftanhänge.mkv"), stock = m_dir.File("stock.mp4");
+    std::ofstream(ass) << "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n[V4+ Styles]\nFormat: Name, "
+                          "Fontname, Fontsize, PrimaryColour, OutlineColour, BorderStyle, Outline, Alignment, MarginV\n"
+                          "Style: Default,Vxm Attached Mathfnt,44,&H00FFFFFF,&H00000000,1,2,2,12\n\n[Events]\nFormat: "
+                          "Layer, Start, End, Style, Text\nDialogue: 0,0:00:00.00,0:00:05.00,Default,Fonts ride along\n";
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", gray, "-i", ass, "-map", "0", "-map", "1", "-c:v", "copy", "-c:a", "copy",
+                                    "-c:s", "ass", "-attach", AttachableFont(m_dir), "-metadata:s:t",
+                                    "mimetype=application/x-truetype-font", film}));
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", film, "-vf", "subtitles=filename='" + film + "'", "-pix_fmt", "yuv420p", stock}));
+    // The script alone falls back to the renderer's font, in other letters at another height.
+    const std::string fallback = m_dir.File("fallback.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", gray, "-vf", "subtitles=filename='" + ass + "'", "-pix_fmt", "yuv420p", fallback}));
+    ASSERT_GT(TextPixels(Frame(stock, "0.5"), Frame(fallback, "0.5")), 500);
+
+    CMediaListItemUI* row = Add(film);
+    const std::string burnt = Frame(Convert(row, kMp4), "0.5", "subtitle_attached_font_burn.png");
+    EXPECT_GT(TextPixels(burnt, Frame(gray, "0.5")), 100);
+    EXPECT_LT(TextPixels(burnt, Frame(stock, "0.5")), 20);
+
+    std::string streams;
+    vxmtest::RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type:stream_tags=mimetype", "-of",
+                         "csv=p=0", Convert(row, kMkv)},
+                        &streams);
+    EXPECT_EQ(streams, "video\naudio\nsubtitle\nattachment,application/x-truetype-font\n");
 }
 
 TEST_F(CSubtitleRoad, ASubtitleThatCannotBeDrawnOrReadFailsItsRowWithWhyAndAFileOfAnotherKindIsRefusedInAMessage)

@@ -138,6 +138,8 @@ std::wstring BuildSubtitleStyle(BOOL forConversion, const VXM_SUBTITLE_STYLE& st
 
     const std::wstring font = style.strFontFile.empty() ? GetDefaultSubtitleFontFile() : style.strFontFile;
     out += L":font='" + EscapeFilterText(font) + L"'";
+    if (!style.strFontsFolder.empty())
+        out += L":fontsdir='" + EscapeFilterText(style.strFontsFolder) + L"'";
     return out;
 }
 

@@ -27,6 +27,7 @@ struct VXM_SUBTITLE_STYLE {
     int nScale = 100;        // percent; 0..500 but 100 written
     int nEncoding = 1;
     std::wstring strFontFile;  // empty: the default subtitle font
+    std::wstring strFontsFolder;  // fonts a script may name (a source's attachments); empty: none
     BOOL bForceColor = FALSE;
     int nPrimaryColour = 0;
     BOOL bForceShadow = FALSE;
@@ -48,7 +49,7 @@ struct VXM_SUBTITLE_STYLE {
 std::wstring FindFontFile(const char* family);
 std::wstring GetDefaultSubtitleFontFile();
 
-// ":position=..:force_style='..'..:font='..'" for the subtitle filter;
+// ":position=..:force_style='..'..:font='..'[:fontsdir='..']" for the subtitle filter;
 // forConversion FALSE is the preview's form (encoding always 2).
 std::wstring BuildSubtitleStyle(BOOL forConversion, const VXM_SUBTITLE_STYLE& style);
 // EscapeFilterText(path) + "'" + BuildSubtitleStyle(TRUE, style); the caller

@@ -407,6 +407,7 @@ void CVXMMediaBase::DeleteJobTempFiles()
     for (const std::wstring& path : m_vecJobTempFiles)
         DeleteIfPresent(path);
     m_vecJobTempFiles.clear();
+    m_strTempFontFolder.clear();
 }
 
 void CVXMMediaBase::CopySourceFileTimes()

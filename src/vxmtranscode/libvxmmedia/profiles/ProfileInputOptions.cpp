@@ -7,6 +7,7 @@
 
 #include "EngineGlobals.h"
 #include "EngineLog.h"
+#include "FontAttachments.h"
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
 #include "ffmpeg_legacy.h"
@@ -108,6 +109,7 @@ int AddSourceSubtitles(CFFMpegOpts& opts, CVXMMediaBase* media, COutputProfile* 
         // The step before wrote the track out as UTF-8: no code page applies.
         VXM_SUBTITLE_STYLE style = SubtitleStyleFor(codec);
         style.nEncoding = 1;
+        style.strFontsFolder = media->m_strTempFontFolder;
         BurnSubtitleFile(opts, media->m_strTempFile, style);
     } else if (drawing == ESubtitleDrawing::Picture) {
         opts.SetOption(L"-sst", L"%d", subtitle->m_nId);
@@ -175,19 +177,26 @@ int AddSourceAudio(CFFMpegOpts& opts, CVXMMediaBase* media, COutputProfile* prof
 }
 
 // A copied subtitle is mapped with the picture and the sound the output
-// takes; without maps the output would take the source's first subtitle.
+// takes; without maps the output would take the source's first subtitle. A
+// script takes the source's fonts along: it may name them.
 void MapCopiedSubtitle(CFFMpegOpts& opts, CVXMMediaBase* media, int audioId, int subtitleId)
 {
+    std::wstring copied = FormatW(L"0:%d", subtitleId);
+    const VXM_SUBTITLE* subtitle = ChosenFileSubtitle(media);
+    if (subtitle && IsSsaFamily(SubtitleCodecOf(*subtitle))) {
+        for (int font : FontAttachmentIndices(media->m_strSourcePath))
+            copied += FormatW(L" -map 0:%d", font);
+    }
     for (const VXM_CMD_OPTION& option : opts.GetOptions()) {
         if (option.strName == L"-map") {  // the picture and an added sound file
-            opts.AppendToOption(L"-map", FALSE, L" -map ", L"0:%d", subtitleId);
+            opts.AppendToOption(L"-map", FALSE, L" -map ", L"%s", copied.c_str());
             return;
         }
     }
     std::wstring maps = media->m_nVideoStreamIndex >= 0 ? FormatW(L"0:%d", media->m_nVideoStreamIndex) : L"0:v?";
     if (audioId >= 0)
         maps += FormatW(L" -map 0:%d", audioId);
-    maps += FormatW(L" -map 0:%d", subtitleId);
+    maps += L" -map " + copied;
     opts.SetOption(L"-map", L"%s", maps.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "EngineLog.h"
+#include "FontAttachments.h"
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
 #include "platform/codepage.h"
@@ -435,6 +436,19 @@ std::wstring WriteUtf8Copy(CVXMMediaBase* media, const std::wstring& path, const
     return copy;
 }
 
+// The source's font attachments, which the cut script may name, in a folder
+// beside it; the media deletes them when the conversion ends.
+void WriteScriptFonts(CVXMMediaBase* media, const std::wstring& assPath)
+{
+    const std::wstring folder = assPath.substr(0, assPath.size() - 4) + L"-fonts";
+    const std::vector<std::wstring> fonts = WriteFontAttachments(media->m_strSourcePath, folder);
+    if (fonts.empty())
+        return;
+    media->m_vecJobTempFiles.insert(media->m_vecJobTempFiles.end(), fonts.begin(), fonts.end());
+    media->m_vecJobTempFiles.push_back(folder);  // emptied by then
+    media->m_strTempFontFolder = folder;
+}
+
 }  // namespace
 
 void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMediaBase* media,
@@ -480,4 +494,6 @@ void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMed
     AddOutputPath(opts, assPath);
     opts.AddJobCommand(queue, PASS_SUBTITLE, media->m_strSourcePath, media, 1, assPath);
     media->m_strTempFile = assPath;
+    if (!subtitle.m_bExternal && (codec == AV_CODEC_ID_SSA || codec == AV_CODEC_ID_ASS))
+        WriteScriptFonts(media, assPath);
 }

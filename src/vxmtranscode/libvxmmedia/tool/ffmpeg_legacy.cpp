@@ -107,13 +107,14 @@ std::string translate_mp(const std::string& args)
 // the lines by a percentage of the height left above one line and "pixel_aspect" (in
 // hundredths) widens the letters, as style fields the renderer takes. The
 // renderer's line spacing is no option of the stock filter: "line_spacing"
-// is logged and left out.
+// is logged and left out. The fonts folder is the "font" file's, unless
+// "fontsdir" names one (a source's own fonts).
 std::string translate_subtitle_filter(const std::string& name, const std::string& args, SubtitleTextProblem* problem)
 {
     std::vector<std::string> parts = split_top(args, ":");
     std::string filename, fontsdir, original_size, charenc;
     std::vector<std::string> style;
-    bool custom = false;
+    bool custom = false, fontsdir_given = false;
     double scale = 0;
     long position = 0, pixel_aspect = 0, code_page = 0;
     bool has_position = false;
@@ -132,8 +133,10 @@ std::string translate_subtitle_filter(const std::string& name, const std::string
             std::string fs = unquote(val);
             while (!fs.empty() && fs[0] == ',') fs.erase(0, 1);
             if (!fs.empty()) style.push_back(fs);
-        } else if (key == "fontsdir") fontsdir = val;
-        else if (key == "original_size") original_size = val;
+        } else if (key == "fontsdir") {
+            fontsdir_given = true;
+            fontsdir = val;
+        } else if (key == "original_size") original_size = val;
         else if (key == "charenc") charenc = val;
         else if (key == "scale") {
             custom = true;
@@ -142,7 +145,7 @@ std::string translate_subtitle_filter(const std::string& name, const std::string
             custom = true;
             std::string path = unquote(val);
             size_t slash = path.find_last_of('/');
-            if (slash != std::string::npos) fontsdir = "'" + path.substr(0, slash) + "'";
+            if (slash != std::string::npos && !fontsdir_given) fontsdir = "'" + path.substr(0, slash) + "'";
         } else if (key == "position") {
             custom = has_position = true;
             position = number;

@@ -395,6 +395,7 @@ OutputStream* new_attachment_stream(OptionsContext* o, AVFormatContext* oc, int 
     OutputStream* ost = new_output_stream(o, oc, AVMEDIA_TYPE_ATTACHMENT, source_index, ctx);
     ost->stream_copy = 1;
     ost->encoding_needed = 0;
+    ost->finished = 1;  // the header holds it: no packet ever comes
     return ost;
 }
 
