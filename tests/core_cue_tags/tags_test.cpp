@@ -431,6 +431,7 @@ struct COtherFile {
     const char* kind;                // tag_files.py make KIND; "" as ffmpeg wrote it
     std::vector<std::string> tags;   // where mutagen finds the values; none: the write is refused
     std::vector<std::string> kept = {};
+    const char* refused = "";        // in why the write is refused
 };
 
 class TagOtherPrograms : public ::testing::TestWithParam<COtherFile> {
@@ -477,6 +478,7 @@ TEST_P(TagOtherPrograms, EveryReaderSeesTheNewValuesAndTheAudioStaysOrTheFileIsL
     if (row.tags.empty()) {
         EXPECT_EQ(written, kTagsNotWritten);
         EXPECT_FALSE(why.empty());
+        EXPECT_NE(why.find(row.refused), std::string::npos) << why;
         EXPECT_TRUE(ReadBytes(file) == bytes);
         // What it holds is still read (in a FLAC file, past a block TagLib stops at).
         VXM_MEDIA_TAGS read;
@@ -521,11 +523,14 @@ INSTANTIATE_TEST_SUITE_P(
                       COtherFile{"frame_beyond_its_tag", "mp3", kMp3, "popm-beyond", {}},
                       COtherFile{"two_id3v2_tags", "mp3", kMp3, "two-id3v2", {}},
                       COtherFile{"data_size_zero", "wav", kPcm, "zero-data", {"id3"}},
+                      COtherFile{"bwf_data_size_zero_with_chunks_after", "wav", {"-c:a", "pcm_s16le", "-write_bext", "1"},
+                                 "zero-data-chunks-after", {}, {}, "is not stated"},
                       COtherFile{"aiff_cut_short", "aiff", {"-c:a", "pcm_s16be"}, "cut-sound", {}},
                       COtherFile{"wavpack", "wv", {"-c:a", "wavpack"}, "", {"ape"}},
                       COtherFile{"monkeys_audio_with_id3v2", "ape", {}, "id3-before-ape", {"ape", "id3"}},
                       COtherFile{"monkeys_audio_year_and_date", "ape", {}, "ape-year-date", {"ape"}},
                       COtherFile{"musepack_year_and_date", "mpc", {}, "ape-year-date", {"ape"}},
+                      COtherFile{"musepack_cut_in_its_last_packet", "mpc", {"-f", "wav"}, "cut-packet", {}, {}, "cut short"},
                       COtherFile{"apev2_size_beyond_its_items", "wv", {"-c:a", "wavpack"}, "ape-size-beyond-items", {}},
                       COtherFile{"true_audio_with_apev2", "tta", {"-c:a", "tta"}, "", {"ape~", "id3"}},
                       COtherFile{"opus", "opus", {"-c:a", "libopus", "-b:a", "64k"}, "", {"xiph"}},

@@ -334,6 +334,7 @@ struct CTaggedFile {
     const char* kind;                // tag_files.py make KIND
     const wchar_t* told;             // after the file's name when the save is refused; null: it is saved
     bool shown = true;               // false: no reader finds the old values whole (the row need not show them)
+    const wchar_t* artist = L"Old Artist";  // as the row shows it
 };
 
 const wchar_t* const kNoWriter = L": this program writes no tags into files of this kind";
@@ -353,6 +354,11 @@ const CTaggedFile kTaggedFiles[] = {
     {"Caf\xc3\xa9.m4a", {"-c:a", "aac"}, "colon-name", nullptr},
     {"Caf\xc3\xa9.wv", {"-c:a", "wavpack"}, "ape-size-beyond-items", kItemsLost, false},
     {"Caf\xc3\xa9.aiff", {"-c:a", "pcm_s16be"}, "cut-sound", L" (writing them would have changed the audio)", false},
+    {"Caf\xc3\xa9 BWF.wav", {"-c:a", "pcm_s16le", "-write_bext", "1"}, "zero-data-chunks-after",
+     L" (writing them would have changed the audio)"},
+    {"Caf\xc3\xa9 comment past its block.flac", {"-c:a", "flac"}, "short-comment", kItemsLost},
+    {"Caf\xc3\xa9 two artists.wv", {"-c:a", "wavpack"}, "ape-two-artists", nullptr, true, L"Audioslave; Chris Cornell"},
+    {"Caf\xc3\xa9 cut.mpc", {"-f", "wav"}, "cut-packet", L" (the file is cut short", false},
 };
 
 TEST(CTagEditorKinds, TheRowShowsWhatOtherReadersSeeAndATitleEditKeepsEveryOtherItemOrLeavesTheFileAsItWas)
@@ -391,7 +397,7 @@ TEST(CTagEditorKinds, TheRowShowsWhatOtherReadersSeeAndATitleEditKeepsEveryOther
         const std::pair<const wchar_t*, std::wstring VXM_MEDIA_TAGS::*> shown[] = {
             {L"IDC_EDIT_TITLE", &VXM_MEDIA_TAGS::title}, {L"IDC_EDIT_ARTIST", &VXM_MEDIA_TAGS::artist},
             {L"IDC_EDIT_ALBUM", &VXM_MEDIA_TAGS::album}, {L"IDC_EDIT_COMMENT", &VXM_MEDIA_TAGS::comment}};
-        const std::wstring seen[] = {L"Old Title", L"Old Artist", L"Old Album", L""};
+        const std::wstring seen[] = {L"Old Title", c.artist, L"Old Album", L""};
         for (size_t i = 0; c.shown && i < std::size(shown); ++i) {
             EXPECT_EQ(row->GetTags().*shown[i].second, seen[i]);
             EXPECT_EQ(dialog.GetPaintManager()->FindControl(shown[i].first)->GetText(), seen[i]);

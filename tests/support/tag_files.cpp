@@ -91,7 +91,9 @@ std::string DecodedAudioMd5(const std::string& path)
 {
     std::string out;
     RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}, &out);
-    return out;
+    // After what ffmpeg says of a damaged file.
+    const size_t md5 = out.find("MD5=");
+    return md5 == std::string::npos ? out : out.substr(md5, out.find('\n', md5) - md5 + 1);
 }
 
 std::string SeekedAudioMd5(const std::string& path)

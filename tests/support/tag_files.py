@@ -12,6 +12,7 @@ tag_files.py index FILE            prints the name of the atom each entry of an
 import base64
 import functools
 import hashlib
+import os
 import struct
 import subprocess
 import sys
@@ -226,11 +227,50 @@ def make(kind, path):
     elif kind == 'empty-popm':  # TagLib reads no frame after an empty one; RVAD it reads but leaves out
         put_v23_tag(path, [(b'TIT2', b'\0Old Title'), (b'TPE1', b'\0Old Artist'), (b'TALB', b'\0Old Album'),
                            (b'RVAD', b'\x03\x10' + b'\x01\x00' * 4), (b'POPM', b''), (b'TCOM', b'\0Composer X')])
-    elif kind == 'zero-data':  # a recorder that never wrote the data chunk's size
+    elif kind in ('zero-data', 'zero-data-chunks-after'):  # a recorder that never wrote the data chunk's size
         data = bytearray(open(path, 'rb').read())
         at = data.find(b'data')
         data[at + 4:at + 8] = b'\0\0\0\0'
+        if kind == 'zero-data-chunks-after':  # a BWF recorder's chunks and a v2.3 ID3 chunk after the sound
+            frames = OLD_FIELDS + [(b'TRCK', b'\x001/12')]
+            data += (riff_chunk(b'regn', b'\0' * 92) + riff_chunk(b'umid', bytes(range(64))) +
+                     riff_chunk(b'DGDA', b'\1' * 33) + riff_chunk(b'id3 ', v23_tag(v23_frame(*f) for f in frames)))
+            data[4:8] = struct.pack('<I', len(data) - 8)
         open(path, 'wb').write(bytes(data))
+    elif kind == 'cut-packet':  # a Musepack SV8 download of the WAV at path, cut inside its last audio packet
+        with open(path, 'rb') as wav:
+            subprocess.run(['mpcenc', '--silent', '--overwrite', '-', path + '.mpc'], stdin=wav, check=True)
+        data = open(path + '.mpc', 'rb').read()
+        os.remove(path + '.mpc')
+        at = 4
+        while data[at:at + 2] != b'SE':
+            size, used = 0, 2
+            while used == 2 or data[at + used - 1] & 128:
+                size, used = size << 7 | data[at + used] & 127, used + 1
+            if data[at:at + 2] == b'AP':
+                cut = at + size // 2
+            at += size
+        open(path, 'wb').write(data[:cut])
+    elif kind == 'short-comment':  # fields written past a comment block that states its vendor's 48 bytes alone
+        tag = FLAC(path)
+        tag.tags.clear()
+        tag.tags.vendor = 'reference libFLAC 1.2.1 + Old Tagger 1.0'
+        # 129 bytes, which readers that go by the stated length take for a last, empty padding block.
+        tag['COPYRIGHT'] = ('2004 Old Label ' * 8)[:119]
+        for key, value in (('TITLE', 'Old Title'), ('ARTIST', 'Old Artist'), ('ALBUM', 'Old Album'),
+                           ('DATE', '2004'), ('TRACKNUMBER', '1')):
+            tag[key] = value
+        tag.save()
+        data = bytearray(open(path, 'rb').read())
+        at = 4
+        while data[at] & 0x7F != 4:
+            at += 4 + int.from_bytes(data[at + 1:at + 4], 'big')
+        data[at + 1:at + 4] = (48).to_bytes(3, 'big')
+        open(path, 'wb').write(bytes(data))
+    elif kind == 'ape-two-artists':  # an APEv2 item of two values
+        ape = APEv2(path)
+        ape['Artist'] = ['Audioslave', 'Chris Cornell']
+        ape.save()
     elif kind == 'cut-sound':  # an AIFF cut short: its sound chunk claims more than is left
         data = bytearray(open(path, 'rb').read())
         at = data.find(b'SSND')

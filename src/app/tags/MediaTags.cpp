@@ -3,15 +3,19 @@
 #include <fstream>
 
 #include <taglib/fileref.h>
+#include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
 #include <taglib/tfilestream.h>
 
 #include "DsdTags.h"
 #include "IVXMMedia.h"
 #include "Log.h"
 #include "Mp4AtomTree.h"
+#include "MusepackStream.h"
 #include "SoundChunks.h"
 #include "TagCheck.h"
+#include "TagFlac.h"
 #include "TagFileStream.h"
 #include "TagFormats.h"
 #include "TagSave.h"
@@ -89,6 +93,7 @@ const char* const kTextNotReadBack = "ID_STRING_TAGS_NOT_READ_BACK";
 const char* const kTextAudioChanged = "ID_STRING_TAGS_AUDIO_WOULD_CHANGE";
 const char* const kTextItemsLost = "ID_STRING_TAGS_OTHERS_WOULD_GO";
 const char* const kTextUnreadable = "ID_STRING_TAGS_UNREADABLE";
+const char* const kTextCutFile = "ID_STRING_TAGS_CUT_FILE";
 
 // What the first pass over the copy found and did, for the check that reads it back.
 struct CWriteRecord {
@@ -118,6 +123,25 @@ VXM_MEDIA_TAGS WantedFields(File* file, const VXM_MEDIA_TAGS& tags, unsigned fie
     edited = DifferentFields(wanted, held);
     if (cover.valid && StoresCover(file, mp4Cover) && cover.data != heldCover) edited |= kTagCover;
     return wanted;
+}
+
+// Why any tag written would change the sound as players read it (and the
+// language text that tells it in `text`); empty when none would.
+std::string SoundAtRisk(File* file, IOStream& stream, const char*& text)
+{
+    if (dynamic_cast<MPC::File*>(file) && MusepackSoundCut(stream)) {
+        // The tag put after it would fill the packet, and be decoded as sound.
+        text = kTextCutFile;
+        return "the file is cut short: its last audio packet runs past its end";
+    }
+    // Players take every byte after the start of a data chunk of no stated
+    // length for sound, the chunks after it too: a tag written into them
+    // changes the sound, as would stating its length.
+    if (const CSoundSpan sound = FindSoundSpan(stream); sound.openEnded && ChunksEndSound(stream, sound)) {
+        text = kTextAudioChanged;
+        return "the length of its audio data is not stated, and chunks follow the sound that players take for sound";
+    }
+    return std::string();
 }
 
 // Changes the tags of the copy; the first failure in `why`.
@@ -232,6 +256,9 @@ int WriteMediaTagsToFile(const std::wstring& path, const VXM_MEDIA_TAGS& tags, b
         if (dynamic_cast<MP4::File*>(probe.file()))
             if (const std::string fault = ReadMp4Tree(stream).fault; !fault.empty()) return fail(fault, nullptr);
         wanted = WantedFields(probe.file(), tags, fields, mp4Cover, cover, edited);
+        const char* text = nullptr;
+        if (const std::string risk = edited ? SoundAtRisk(probe.file(), stream, text) : std::string(); !risk.empty())
+            return fail(risk, text);
     }
     if (edited == 0)
         return kTagsWritten;
@@ -267,7 +294,8 @@ int ReadMediaTagsFromFile(const std::wstring& path, VXM_MEDIA_TAGS& tags, const 
     FileRef ref(&stream, true);
     ByteVector cover;
     ByteVector* wanted = coverOut.empty() ? nullptr : &cover;
-    if (ref.isNull() || !ref.tag()) {
+    // TagLib reads a FLAC comment only as far as its block states.
+    if (ref.isNull() || !ref.tag() || (dynamic_cast<FLAC::File*>(ref.file()) && FlacCommentOverruns(stream))) {
         if (!ReadDsdTags(stream, tags, wanted) && !ReadFlacBlockTags(stream, tags, wanted))
             return 0;
     } else {

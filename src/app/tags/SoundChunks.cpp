@@ -1,6 +1,8 @@
 #include "SoundChunks.h"
 
+#include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 using TagLib::ByteVector;
 
@@ -28,12 +30,16 @@ CChunkForm FormOf(TagLib::IOStream& stream)
     return form;
 }
 
+bool IsChunkId(const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        if (static_cast<unsigned char>(id[i]) < 32 || static_cast<unsigned char>(id[i]) > 126) return false;
+    return true;
+}
+
 bool IsChunkId(const ByteVector& id)
 {
-    if (id.size() != 4) return false;
-    for (char c : id)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
-    return true;
+    return id.size() == 4 && IsChunkId(id.data());
 }
 
 // Calls `visit` with each chunk's id, its header's offset and its size,
@@ -74,6 +80,34 @@ CSoundSpan FindSoundSpan(TagLib::IOStream& stream)
         return false;
     });
     return span;
+}
+
+bool ChunksEndSound(TagLib::IOStream& stream, const CSoundSpan& span)
+{
+    if (!span.found || !span.openEnded || span.end < span.begin + 8) return false;
+    // Where chunks start that run back to back to the end (a last chunk of
+    // odd size may lack its pad byte there).
+    std::unordered_set<std::uint64_t> starts = {span.end};
+    const std::uint64_t kBlock = 1 << 16;
+    ByteVector after;  // the 7 bytes that follow the block, for a header across its end
+    for (std::uint64_t to = span.end; to > span.begin;) {
+        const std::uint64_t from = to - std::min(kBlock, to - span.begin);
+        stream.seek(static_cast<long>(from));
+        ByteVector block = stream.readBlock(static_cast<unsigned long>(to - from));
+        if (block.size() != to - from) return false;
+        const unsigned size = block.size();
+        block.append(after);
+        for (unsigned i = size; i-- > 0;) {
+            const std::uint64_t at = from + i;
+            if (at + 8 > span.end || !IsChunkId(block.data() + i)) continue;
+            const unsigned chunk = block.toUInt(i + 4, false);
+            const std::uint64_t end = at + 8 + chunk;
+            if (starts.count(end) || ((chunk & 1) && starts.count(end + 1))) starts.insert(at);
+        }
+        after = block.mid(0, 7);
+        to = from;
+    }
+    return starts.size() > 1;
 }
 
 bool CloseSoundSpan(TagLib::IOStream& stream, const CSoundSpan& span)

@@ -20,6 +20,12 @@ struct CSoundSpan {
 // An open-ended data chunk reaches to the end of the file, as players take it.
 CSoundSpan FindSoundSpan(TagLib::IOStream& stream);
 
+// True when, after the start of an open-ended sound, chunks run back to back
+// to its end: a recorder that never stated the data chunk's length went on
+// with chunks (a region list, an ID3 chunk) after the sound, which players
+// take for sound. Found from the end back, in one pass over the sound.
+bool ChunksEndSound(TagLib::IOStream& stream, const CSoundSpan& span);
+
 // Writes the size an open-ended data chunk has (the rest of the file) into
 // it, so that a chunk put after it is not taken for sound. False when the
 // size cannot be stated (4 GiB or more) or the write failed.

@@ -4,12 +4,12 @@
 #include <memory>
 
 #include <taglib/flacpicture.h>
-#include <taglib/id3v2synchdata.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
 #include <taglib/vorbisfile.h>
 
+#include "TagId3v2Frames.h"
 #include "TagXiph.h"
 
 using namespace TagLib;
@@ -29,6 +29,7 @@ struct CFlacBlock {
 
 struct CFlacBlocks {
     bool readable = false;
+    bool overrun = false;  // the comment runs past the length its block states
     long start = 0;       // the first block, after "fLaC"
     unsigned length = 0;  // the bytes of every block, headers included
     std::vector<CFlacBlock> blocks;
@@ -37,12 +38,8 @@ struct CFlacBlocks {
 CFlacBlocks ReadBlocks(IOStream& stream)
 {
     CFlacBlocks read;
-    stream.seek(0);
-    const ByteVector head = stream.readBlock(10);
     // Rippers may put an ID3v2 tag in front.
-    long at = 0;
-    if (head.size() == 10 && head.startsWith("ID3"))
-        at = 10 + static_cast<long>(ID3v2::SynchData::toUInt(head.mid(6, 4))) + ((head[5] & 0x10) ? 10 : 0);
+    long at = Id3v2TagSize(stream, 0);
     stream.seek(at);
     if (stream.readBlock(4) != "fLaC") return read;
     read.start = at + 4;
@@ -52,10 +49,24 @@ CFlacBlocks ReadBlocks(IOStream& stream)
         const ByteVector header = stream.readBlock(4);
         if (header.size() != 4) return read;
         last = (header[0] & kLastBlock) != 0;
-        const unsigned size = header.toUInt(0U) & kMaxBlock;
-        const ByteVector data = stream.readBlock(size);
+        const unsigned type = static_cast<unsigned>(header[0] & 0x7F);
+        unsigned size = header.toUInt(0U) & kMaxBlock;
+        ByteVector data = stream.readBlock(size);
         if (data.size() != size) return read;
-        read.blocks.push_back({static_cast<unsigned>(header[0] & 0x7F), data});
+        if (type == kComment && !ReadXiphComment(data, 0).readable) {
+            // A tagger that wrote the comment but not its length: as mutagen
+            // does, the comment is taken whole and the next block looked for
+            // after it.
+            stream.seek(at + 4);
+            const ByteVector rest = stream.readBlock(kMaxBlock);
+            const CXiphComment whole = ReadXiphComment(rest, 0);
+            if (whole.readable && whole.end > size) {
+                size = whole.end;
+                data = rest.mid(0, size);
+                read.overrun = true;
+            }
+        }
+        read.blocks.push_back({type, data});
         at += 4 + static_cast<long>(size);
     }
     read.length = static_cast<unsigned>(at - read.start);
@@ -136,10 +147,16 @@ bool ReadFlacTagBlocks(IOStream& stream, ByteVector& comment, std::vector<ByteVe
     return true;
 }
 
+bool FlacCommentOverruns(IOStream& stream)
+{
+    return ReadBlocks(stream).overrun;
+}
+
 bool WriteFlacBlocks(IOStream& stream, const VXM_MEDIA_TAGS& tags, unsigned edited, const CTagCover& cover)
 {
     const CFlacBlocks read = ReadBlocks(stream);
-    if (!read.readable) return false;
+    // Players find the blocks by their stated lengths: one that misstates it is not written.
+    if (!read.readable || read.overrun) return false;
     std::vector<CFlacBlock> blocks;
     bool comment = false;
     long picture = -1;  // where the new cover goes: in place of the first it replaces

@@ -19,8 +19,12 @@ CTagBlocks FlacBlocks(TagLib::IOStream& stream);
 // read or hold no comment.
 bool ReadFlacTagBlocks(TagLib::IOStream& stream, TagLib::ByteVector& comment,
                        std::vector<TagLib::ByteVector>& pictures);
+// True when the comment block states fewer bytes than the comment holds:
+// TagLib reads it cut short, the blocks here read it whole.
+bool FlacCommentOverruns(TagLib::IOStream& stream);
 // The `edited` fields into the comment (made where there is none), the cover
-// into a picture block; false when the blocks cannot be read whole.
+// into a picture block; false when the blocks cannot be read whole or the
+// comment's block misstates its length.
 bool WriteFlacBlocks(TagLib::IOStream& stream, const VXM_MEDIA_TAGS& tags, unsigned edited, const CTagCover& cover);
 
 CTagItems OggCommentItems(TagLib::Ogg::File* file);

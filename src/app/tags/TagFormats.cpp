@@ -1,5 +1,7 @@
 #include "TagFormats.h"
 
+#include <utility>
+
 #include <taglib/aifffile.h>
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>
@@ -83,6 +85,13 @@ void ReadApe(VXM_MEDIA_TAGS& tags, File* file, APE::Tag* ape, ByteVector* cover)
     ReadWideTags(tags, file->tag());
     if (!ape) return;
     const APE::ItemListMap& items = ape->itemListMap();
+    // An item of several values shows them apart, as tag editors do (TagLib joins them with a space).
+    const std::pair<const char*, std::wstring VXM_MEDIA_TAGS::*> texts[] = {
+        {"TITLE", &VXM_MEDIA_TAGS::title}, {"ARTIST", &VXM_MEDIA_TAGS::artist}, {"ALBUM", &VXM_MEDIA_TAGS::album},
+        {"COMMENT", &VXM_MEDIA_TAGS::comment}, {"GENRE", &VXM_MEDIA_TAGS::genre}};
+    for (const auto& [key, value] : texts)
+        if (auto it = items.find(key); it != items.end() && it->second.values().size() > 1)
+            tags.*value = WideText(it->second.values().toString("; "));
     auto lyrics = items.find("LYRICS");
     tags.lyrics = lyrics != items.end() ? WideText(lyrics->second.toString()) : std::wstring();
     if (cover) *cover = ApeCover(ape);

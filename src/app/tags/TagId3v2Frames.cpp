@@ -130,6 +130,15 @@ bool ToVersion22(CTagItem& frame)
 
 }  // namespace
 
+long Id3v2TagSize(IOStream& stream, long offset)
+{
+    stream.seek(offset);
+    const ByteVector head = stream.readBlock(10);
+    if (head.size() < 10 || !head.startsWith("ID3")) return 0;
+    // A footer where the flag says so, whatever the version, as TagLib and ffmpeg take it.
+    return 10 + static_cast<long>(ID3v2::SynchData::toUInt(head.mid(6, 4))) + ((head[5] & 0x10) ? 10 : 0);
+}
+
 CId3v2Tag ReadId3v2Tag(IOStream& stream, long offset)
 {
     CId3v2Tag tag;

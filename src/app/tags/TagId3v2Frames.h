@@ -20,6 +20,10 @@ struct CId3v2Tag {
 
 CId3v2Tag ReadId3v2Tag(TagLib::IOStream& stream, long offset);
 
+// The bytes the ID3v2 tag at `offset` takes (header and footer included), as
+// readers step over it to what follows; 0 where there is none.
+long Id3v2TagSize(TagLib::IOStream& stream, long offset);
+
 // The frames, and the tail as an item of its own, for the check of a save.
 CTagItems Id3v2Items(const CId3v2Tag& tag);
 
