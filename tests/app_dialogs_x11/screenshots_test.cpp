@@ -57,13 +57,14 @@ namespace {
 [[maybe_unused]] const bool g_env = vxmtest::RegisterMainWindowEnvironment(true, false);
 
 // Draws the window and saves it; the number of distinct colours it holds.
-// The window's layout passes the layout check.
+// The window's layout passes the layout check; its title reads as its caption.
 size_t Shoot(CWindowWnd& window, const std::string& name)
 {
     vxmtest::PumpPending();
     std::string problems;
     for (const std::string& p : vxmtest::CheckLayout(*window.GetPaintManager())) problems += "\n  " + p;
     EXPECT_TRUE(problems.empty()) << name << ":" << problems;
+    EXPECT_EQ(window.GetWidget()->windowTitle().toStdWString(), vxmtest::CaptionText(*window.GetPaintManager())) << name;
     // In German, no English text of the program.
     static const vxmtest::CTextsOfLanguages texts = vxmtest::ReadTextsOfLanguages();
     std::string english;
