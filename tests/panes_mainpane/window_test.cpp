@@ -353,9 +353,11 @@ TEST_F(CPaneWindowTest, ARowsChosenProfileIsTheOneTheSettingsPaneEditsThroughALa
     ASSERT_GE(webm->GetProfileCount(), 2);
     auto* settingsPane = dynamic_cast<CProfileSettingsPaneUI*>(pane->GetProfileSettingsPane());
     ASSERT_NE(settingsPane, nullptr);
-    CMediaListItemUI* row = Add(L"a");
-    ASSERT_EQ(list->GetCurSel(), 0);
-    // The row's chooser answers twice: each answer replaces the row's profile.
+    Add(L"a");
+    CMediaListItemUI* row = Add(L"b");
+    list->SelectItem(0);
+    // The second row's chooser answers twice: each answer replaces its
+    // profile, and it is the row marked.
     for (int i : {0, 1}) {
         const int id = webm->GetProfile(i)->GetId();
         window->GetPaintManager()->SendNotify(row, kNotifyItemProfileChanged, MakeProfileSelectionWParam(id),
@@ -363,6 +365,7 @@ TEST_F(CPaneWindowTest, ARowsChosenProfileIsTheOneTheSettingsPaneEditsThroughALa
         ASSERT_EQ(row->GetProfileId(), id);
         EXPECT_EQ(row->GetGroupId(), webm->GetId());
         EXPECT_EQ(row->GetCategoryId(), 0);
+        EXPECT_EQ(list->GetCurSel(), 1) << "answer " << i;
         EXPECT_EQ(settingsPane->GetProfile(), row->GetProfile()) << "answer " << i;
     }
     CControlUI* root = window->GetPaintManager()->GetRoot();
