@@ -103,14 +103,19 @@ LRESULT CBurnWindowUI::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lPar
         m_worker->Join();
         m_finished = true;
         if (result) m_result = *result;
+        const wchar_t* caption = L"ID_STRING_BURN_CAPTION_FAILED";
         if (m_result.code == 1) {
+            caption = m_job.device.empty() ? L"ID_STRING_BURN_CAPTION_IMAGE_DONE" : L"ID_STRING_BURN_CAPTION_DONE";
             SetTexts(Text(L"ID_STRING_BURN_DONE"), m_job.device.empty() ? m_job.imagePath : m_job.device, 100);
         } else if (m_result.code == 0) {
+            caption = L"ID_STRING_BURN_CAPTION_STOPPED";
             SetTexts(Text(L"ID_STRING_BURN_STOPPED"), {}, 0);
         } else {
             SetTexts(CLanguageManager::GetInstance()->FormatDictionary(L"ID_STRING_BURN_FAILED", m_result.error.c_str()),
                      m_result.error, 0);
         }
+        // The caption (and so the window's title) tells the outcome.
+        if (CControlUI* c = m_PaintManager.FindControl(L"ID_LABEL_BURN_CAPTION")) c->SetText(Text(caption));
         if (CControlUI* button = m_PaintManager.FindControl(L"ID_BTN_BURN_STOP")) button->SetText(Text(L"ID_STRING_BURN_CLOSE"));
         // The pane's clock stops with the work.
         StopPaneClock();

@@ -51,12 +51,14 @@ void CControlUI::SetText(const std::wstring& text)
 {
     ChangeLook(m_skinText, false);
     ChangeLook(m_text, text);
+    if (m_manager) m_manager->TextChanged(this);
 }
 
 void CControlUI::SetSkinText(const std::wstring& text)
 {
     SetText(text);
     ChangeLook(m_skinText, true);
+    if (m_manager) m_manager->TextChanged(this);
 }
 void CControlUI::SetBkColor(DWORD argb) { ChangeLook(m_bkColor, argb); }
 void CControlUI::SetBkImage(const std::wstring& image) { ChangeLook(m_bkImage, image); }

@@ -115,6 +115,8 @@ void CDialogBuilder::ApplyWindowElement(const CMarkupElement* window, CPaintMana
         } else if (n == L"caption") {
             manager->SetCaptionRect(CPaintManagerUI::Scale(ParseRect(v)));
             manager->SetFrameless(true);
+        } else if (n == L"title") {
+            manager->SetTitleControl(v);
         } else if (n == L"mininfo") {
             SIZE s = ParseSize(v);
             manager->SetMinInfo(CPaintManagerUI::Scale(s.cx), CPaintManagerUI::Scale(s.cy));

@@ -280,8 +280,16 @@ bool CPaintManagerUI::AttachDialog(CControlUI* root)
     m_root = root;
     m_firstLayout = true;
     InitControls(root, nullptr);
+    if (!m_titleControl.empty()) TextChanged(FindControl(m_titleControl));
     NeedUpdate();
     return true;
+}
+
+void CPaintManagerUI::TextChanged(CControlUI* control)
+{
+    if (m_titleControl.empty() || !m_host || !control || control->GetName() != m_titleControl) return;
+    const std::wstring& text = control->GetText();
+    m_host->setWindowTitle(QString::fromStdWString(control->IsSkinText() ? WithoutMnemonicMarks(text) : text));
 }
 
 bool CPaintManagerUI::InitControls(CControlUI* control, CControlUI* parent)

@@ -64,6 +64,11 @@ public:
     // A window whose skin draws its own caption has no system frame.
     bool IsFrameless() const { return m_frameless; }
     void SetFrameless(bool frameless) { m_frameless = frameless; }
+    // The window's title is the text of the control of this name (its
+    // caption), kept as that text changes.
+    void SetTitleControl(const std::wstring& name) { m_titleControl = name; }
+    // A control's text changed: the title follows when it is the caption.
+    void TextChanged(CControlUI* control);
 
     // Fonts (by id, in skin order), default colours.
     void AddFont(int id, const std::wstring& name, int size, bool bold, bool underline, bool italic, bool isDefault = false);
@@ -199,6 +204,7 @@ private:
     SIZE m_minInfo;
     SIZE m_maxInfo;
     bool m_frameless = false;
+    std::wstring m_titleControl;
     bool m_updateNeeded = false;
     bool m_layoutScheduled = false;
     bool m_firstLayout = true;

@@ -62,14 +62,17 @@ protected:
     }
     void TearDown() override { CLanguageManager::GetInstance()->SetLang(L"en"); }
 
-    // Lays the window out at its size, checks it and keeps its picture.
-    void Look(CWindowWnd& window, const std::string& name, bool pump = true)
+    // Lays the window out at its size, checks it and keeps its picture; its
+    // title (task bar, window switcher) reads as its caption.
+    void Look(CWindowWnd& window, const std::string& name, bool pump = true, std::string file = {})
     {
         if (pump) vxmtest::PumpPending();
         CPaintManagerUI* pm = window.GetPaintManager();
         ASSERT_NE(pm, nullptr) << name;
         const std::vector<std::string> problems = vxmtest::CheckLayout(*pm);
         EXPECT_TRUE(problems.empty()) << name << " (" << lang << "):" << Joined(problems);
+        if (const std::wstring caption = vxmtest::CaptionText(*pm); !caption.empty())
+            EXPECT_EQ(window.GetWidget()->windowTitle().toStdWString(), caption) << name << " (" << lang << ")";
         static const vxmtest::CTextsOfLanguages texts = vxmtest::ReadTextsOfLanguages();
         if (lang == "de") {
             const std::vector<std::string> english = vxmtest::ControlsShowing(*pm, texts.englishOnly);
@@ -77,8 +80,8 @@ protected:
         }
         const QImage image = window.GetWidget()->grab().toImage();
         EXPECT_FALSE(image.isNull()) << name;
-        EXPECT_TRUE(image.save(QString::fromStdString(std::string(VXM_SCREENSHOT_DIR) + "/dialog_" + name + "_" + lang + ".png")))
-            << name;
+        if (file.empty()) file = "dialog_" + name + "_" + lang;
+        EXPECT_TRUE(image.save(QString::fromStdString(std::string(VXM_SCREENSHOT_DIR) + "/" + file + ".png"))) << name;
     }
     template <class T>
     void Close(T& dialog)
@@ -123,7 +126,7 @@ TEST_P(EveryDialog, BurnProgress)
     vxmtest::CTempDir temp;
     SBurnJob job;
     job.tempFolder = Utf8ToWide(temp.File("work"));
-    job.imagePath = Utf8ToWide(temp.File("disc.iso"));
+    job.imagePath = Utf8ToWide(temp.File("Urlaub in den Bergen mit der ganzen Familie \u2013 Sommer 2026, Teil 1.iso"));
     CBurnWindowUI window(job, {}, nullptr);
     ASSERT_NE(window.Create(nullptr, L"VXMBurnWnd", WS_POPUP | WS_VISIBLE, 0), nullptr);
     // A report as the worker sends them, looked at before the worker's own end arrives.
@@ -131,6 +134,13 @@ TEST_P(EveryDialog, BurnProgress)
         EBurnStage::Image, 63, L"Writing the disc image: 2867 of 4472 megabytes done, about 1 minute and 20 seconds left"});
     ::SendMessage(window.GetHWND(), CBurnWindowUI::WM_BURN_REPORT, 0, reinterpret_cast<LPARAM>(report.release()));
     Look(window, "burn", false);
+    // Made (before the worker's own end is served): the caption and the
+    // title say so, the image's whole name below.
+    const QString burning = window.GetWidget()->windowTitle();
+    ::SendMessage(window.GetHWND(), CBurnWindowUI::WM_BURN_DONE, 0, reinterpret_cast<LPARAM>(new SBurnResult{1, {}}));
+    EXPECT_NE(window.GetWidget()->windowTitle(), burning);
+    EXPECT_EQ(window.GetPaintManager()->FindControl(L"ID_LABEL_BURN_DETAIL")->GetText(), job.imagePath);
+    Look(window, "burn_done", false, "burn_done_" + lang);
     window.DestroyWindow();
     vxmtest::PumpPending();
 }

@@ -31,6 +31,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QDateTime>
 #include <QToolButton>
 #include <QGuiApplication>
 #include <QSlider>
@@ -45,6 +49,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,13 +62,14 @@ namespace {
 [[maybe_unused]] const bool g_env = vxmtest::RegisterMainWindowEnvironment(true, false);
 
 // Draws the window and saves it; the number of distinct colours it holds.
-// The window's layout passes the layout check.
+// The window's layout passes the layout check; its title reads as its caption.
 size_t Shoot(CWindowWnd& window, const std::string& name)
 {
     vxmtest::PumpPending();
     std::string problems;
     for (const std::string& p : vxmtest::CheckLayout(*window.GetPaintManager())) problems += "\n  " + p;
     EXPECT_TRUE(problems.empty()) << name << ":" << problems;
+    EXPECT_EQ(window.GetWidget()->windowTitle().toStdWString(), vxmtest::CaptionText(*window.GetPaintManager())) << name;
     // In German, no English text of the program.
     static const vxmtest::CTextsOfLanguages texts = vxmtest::ReadTextsOfLanguages();
     std::string english;
@@ -273,27 +279,46 @@ TEST(DialogScreenshots, TheCodePageListScrollsByWheelAndKeysAndChoosesCyrillic)
 }
 
 // The subtitle file dialog in German: Qt's own words from the translations
-// Qt is installed with, the file types in the program's.
+// Qt is installed with, the file types in the program's, the dates German
+// and its size, type and date columns as wide as what they show.
 TEST(DialogScreenshots, TheSubtitleFileDialogSpeaksGerman)
 {
     CLanguageManager::GetInstance()->SetLang(L"de");
+    vxmtest::CTempDir dir;
+    const std::string subtitles = dir.File("Untertitel \u2013 Urlaub in den Bergen.srt");
+    std::ofstream(subtitles) << std::string(298000, 'x');
+    std::filesystem::create_directory(dir.File("Filme"));
     QStringList words;
+    QString date;
     QTimer look;
     look.callOnTimeout([&] {
         auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!chooser || !chooser->isVisible()) return;
+        auto* details = chooser ? chooser->findChild<QTreeView*>(QStringLiteral("treeView")) : nullptr;
+        if (!details || !chooser->isVisible() || details->model()->rowCount(details->rootIndex()) < 2) return;
         look.stop();
         words << chooser->windowTitle() << chooser->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text()
               << chooser->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Cancel)->text();
         auto* types = chooser->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         for (int i = 0; i < types->count(); ++i) words << types->itemText(i);
-        chooser->grab().save(QStringLiteral(VXM_SCREENSHOT_DIR "/file_dialog_de.png"));
+        QHeaderView* heads = details->header();
+        const QAbstractItemView* view = details;
+        for (int column = 1; column < heads->count(); ++column)
+            EXPECT_GE(heads->sectionSize(column), std::max(view->sizeHintForColumn(column), heads->sectionSizeHint(column)))
+                << heads->model()->headerData(column, Qt::Horizontal).toString().toStdString() << " is cut";
+        for (int row = 0; row < details->model()->rowCount(details->rootIndex()); ++row) {
+            const QModelIndex name = details->model()->index(row, 0, details->rootIndex());
+            if (name.data().toString().endsWith(QStringLiteral(".srt"))) date = name.siblingAtColumn(3).data().toString();
+        }
+        chooser->grab().save(QStringLiteral(VXM_SCREENSHOT_DIR "/file_dialog_columns_de.png"));
         chooser->reject();
     });
     look.start(20);
     CFileRequest request;
+    request.folder = Utf8ToWide(dir.Path());
     request.filters = SubtitleFileFilters();
     EXPECT_TRUE(CQtFileChooser().OpenFiles(request).empty());
+    const QDateTime written = QFileInfo(QString::fromStdString(subtitles)).lastModified();
+    EXPECT_EQ(date, written.toString(QStringLiteral("dd.MM.yy HH:mm")));
     CLanguageManager::GetInstance()->SetLang(L"en");
     EXPECT_EQ(words.join(QLatin1Char('|')).toStdString(),
               "\u00d6ffnen|Suchen in:|Abbrechen|Untertiteldateien (*.srt *.ssa *.ass)|Alle Dateien [*.*] (*.*)");

@@ -6,6 +6,7 @@
 #include "MainPaneUI.h"
 #include "MediaListItemUI.h"
 #include "MediaListUI.h"
+#include "MediaStopper.h"
 #include "ProfileWndRows.h"
 #include "ProfileWndUI.h"
 #include "VXMMainFrameWnd.h"
@@ -170,7 +171,8 @@ public:
 };
 
 // A failed row with its reason in the status bar (and its status's tooltip),
-// in English and in German, and a paused row.
+// in English and in German, a paused, a converting and a stopping row: each
+// status whole.
 TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
 {
     CFakeDesktop desktop;
@@ -179,10 +181,13 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         CRunningMedia failed{L"Holiday in the mountains", true};
         failed.m_strLastError = L"Error closing file /home/someone/Videos/Holiday.mp4: No space left on device";
         CRunningMedia paused{L"Caf\u00e9 \u6771\u4eac\u306e\u591c", true};
+        CRunningMedia converting{L"Sommerfest im Garten", true};
+        CRunningMedia stopping{L"Konzert der Musikschule", true};
         CVXMMainFrameWnd* window = nullptr;
-        CMainPaneUI* pane = OpenWithRows(window, {&failed, &paused});
+        CMainPaneUI* pane = OpenWithRows(window, {&failed, &paused, &converting, &stopping});
         ASSERT_NE(pane, nullptr);
-        for (IVXMMedia* m : {static_cast<IVXMMedia*>(&failed), static_cast<IVXMMedia*>(&paused)}) {
+        for (IVXMMedia* m : {static_cast<IVXMMedia*>(&failed), static_cast<IVXMMedia*>(&paused),
+                             static_cast<IVXMMedia*>(&converting), static_cast<IVXMMedia*>(&stopping)}) {
             pane->OnConversionStarted(m);
             pane->SetProgress(m, 550);
         }
@@ -196,6 +201,18 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         if (lang == L"en") SaveArea(window, pausedRow, "paused_row");
         EXPECT_TRUE(vxmtest::CheckLayout(*window->GetPaintManager()).empty())
             << Joined(vxmtest::CheckLayout(*window->GetPaintManager()));
+        // Stopping (looked at before the stop's end is served).
+        pane->GetMediaList()->GetMediaItem(3)->StopConvert();
+        pane->GetMediaList()->EnsureVisible(3);
+        window->GetPaintManager()->UpdateLayout();
+        for (int i = 0; i < 4; ++i) {
+            auto* status = dynamic_cast<CLabelUI*>(window->GetPaintManager()->FindSubControlByName(
+                pane->GetMediaList()->GetMediaItem(i), L"ID_LABEL_ITEM_STATUS"));
+            EXPECT_TRUE(status && status->IsVisible() && !status->IsTextCut()) << "row " << i;
+        }
+        if (lang == L"de")
+            EXPECT_TRUE(window->GetPaintManager()->RenderToImage(pane->GetMediaList()).save(VXM_SCREENSHOT_DIR "/row_status_de.png"));
+        MediaStopper().Drain();
         pane->GetMediaList()->RemoveAll();
         window->DestroyWindow();
         vxmtest::PumpPending();

@@ -51,7 +51,7 @@ TEST(EndOnSignal, WithTheOptionsOpenTheProgramEndsAsItsWindowClosesWithCodeZero)
     ASSERT_TRUE(box.count("X") && box.count("WIDTH"));
     Xdotool({"mousemove", std::to_string(box.at("X") + box.at("WIDTH") - 224), std::to_string(box.at("Y") + 24), "click",
              "1"});
-    Xdotool({"search", "--sync", "--onlyvisible", "--name", "^VXMOptionDlg$"});
+    Xdotool({"search", "--sync", "--onlyvisible", "--name", "^(Options|Optionen)$"});
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(program.Terminate());

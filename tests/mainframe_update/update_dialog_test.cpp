@@ -80,13 +80,14 @@ TEST_F(CUpdateDialogTest, TheRunningVersionOnTheServerIsUpToDate)
     dialog.DestroyWindow();
 }
 
-TEST_F(CUpdateDialogTest, AFailedCheckSaysSoInItsHeadlineWithNothingLeftWaiting)
+TEST_F(CUpdateDialogTest, AFailedCheckSaysSoWithNothingLeftWaiting)
 {
     vxmtest::CUpdateServer server(served.Path());  // no version.ini: 404
     CDlgSoftwareUpdate dialog(CProgramVersion{1, 0, 0}, CProgramVersion());
     Check(dialog, server);
-    EXPECT_EQ(Text(dialog, L"IDC_LABEL_HEADLINE"), L"Cannot get version info of Vexmora Professional!");
-    EXPECT_FALSE(Shown(dialog, L"IDC_LABEL_DETAIL"));
+    EXPECT_EQ(Text(dialog, L"IDC_LABEL_HEADLINE"), L"");
+    EXPECT_EQ(Text(dialog, L"IDC_LABEL_DETAIL"), L"Cannot get version info of Vexmora Professional!");
+    EXPECT_TRUE(Shown(dialog, L"IDC_LABEL_DETAIL"));
     EXPECT_EQ(Text(dialog, L"IDCANCEL"), L"Close");
     dialog.DestroyWindow();
 }

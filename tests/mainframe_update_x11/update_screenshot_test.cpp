@@ -4,12 +4,15 @@
 #include "DlgSoftwareUpdate.h"
 #include "ModuleUpdate.h"
 #include "SimpleHtmlCtrl.h"
+#include "SkinFolders.h"
 
 #include "platform/folders.h"
 #include "support/private_home.h"
 #include "support/pump.h"
+#include "support/skin_check.h"
 #include "support/update_server.h"
 #include "ui/UILib.h"
+#include "ui/UILanguage.h"
 #include "ui/UIMessagePump.h"
 #include "FakeDesktop.h"
 
@@ -32,6 +35,7 @@ public:
         const std::string source = VXM_SOURCE_DIR;
         SetProgramFolderForTesting(std::wstring(source.begin(), source.end()));
         CPaintManagerUI::SetResourcePath(std::wstring(source.begin(), source.end()) + L"/skin");
+        ApplySkinImageFolders(kDefaultSkin);
     }
     void TearDown() override { ShutdownUIApplication(); }
 };
@@ -70,8 +74,8 @@ TEST(UpdateDialogScreenshot, TheOfferWithReleaseNotes)
 }
 
 // Notes as a hostile or careless server may write them: digits first, an
-// emoji, a font face that tries to be RTF; and a check that failed. Both
-// saved for a look.
+// emoji, a font face that tries to be RTF; and a check that failed, its
+// reason whole in German. Both saved for a look.
 TEST(UpdateDialogScreenshot, NotesAsWrittenAndAFailedCheck)
 {
     CFakeDesktop desktop;
@@ -91,17 +95,20 @@ TEST(UpdateDialogScreenshot, NotesAsWrittenAndAFailedCheck)
     vxmtest::CTempDir served;  // no version.ini: the check fails
     vxmtest::CUpdateServer server(served.Path());
     SetUpdateServer(server.Base());
+    CLanguageManager::GetInstance()->SetLang(L"de");
     CDlgSoftwareUpdate check(CProgramVersion{1, 0, 0}, CProgramVersion());
     check.SetCheckFirst(true);
     ASSERT_NE(check.Create(nullptr, L"VXMSoftwareUpdateDlg", WS_POPUP | WS_VISIBLE, 0), nullptr);
     check.CenterWindow();
     check.ShowWindow(true);
-    CControlUI* headline = check.GetPaintManager()->FindControl(L"IDC_LABEL_HEADLINE");
-    ASSERT_TRUE(PumpUntil([&] { return headline->GetText().rfind(L"Cannot", 0) == 0; }));
+    CControlUI* detail = check.GetPaintManager()->FindControl(L"IDC_LABEL_DETAIL");
+    ASSERT_TRUE(PumpUntil([&] { return detail->IsVisible() && !detail->GetText().empty(); }));
     PumpPending();  // painted
-    EXPECT_TRUE(check.GetWidget()->grab().save(QStringLiteral(VXM_SCREENSHOT_DIR "/update_dialog_failed.png")));
+    EXPECT_EQ(vxmtest::CheckLayout(*check.GetPaintManager()), std::vector<std::string>{});
+    EXPECT_TRUE(check.GetWidget()->grab().save(QStringLiteral(VXM_SCREENSHOT_DIR "/update_failed_de.png")));
     check.DestroyWindow();
     PumpPending();
+    CLanguageManager::GetInstance()->SetLang(L"en");
 }
 
 }  // namespace

@@ -35,6 +35,8 @@
 #include "ui/UIMenu.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -49,6 +51,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -353,9 +356,11 @@ TEST_F(CPaneWindowTest, ARowsChosenProfileIsTheOneTheSettingsPaneEditsThroughALa
     ASSERT_GE(webm->GetProfileCount(), 2);
     auto* settingsPane = dynamic_cast<CProfileSettingsPaneUI*>(pane->GetProfileSettingsPane());
     ASSERT_NE(settingsPane, nullptr);
-    CMediaListItemUI* row = Add(L"a");
-    ASSERT_EQ(list->GetCurSel(), 0);
-    // The row's chooser answers twice: each answer replaces the row's profile.
+    Add(L"a");
+    CMediaListItemUI* row = Add(L"b");
+    list->SelectItem(0);
+    // The second row's chooser answers twice: each answer replaces its
+    // profile, and it is the row marked.
     for (int i : {0, 1}) {
         const int id = webm->GetProfile(i)->GetId();
         window->GetPaintManager()->SendNotify(row, kNotifyItemProfileChanged, MakeProfileSelectionWParam(id),
@@ -363,6 +368,7 @@ TEST_F(CPaneWindowTest, ARowsChosenProfileIsTheOneTheSettingsPaneEditsThroughALa
         ASSERT_EQ(row->GetProfileId(), id);
         EXPECT_EQ(row->GetGroupId(), webm->GetId());
         EXPECT_EQ(row->GetCategoryId(), 0);
+        EXPECT_EQ(list->GetCurSel(), 1) << "answer " << i;
         EXPECT_EQ(settingsPane->GetProfile(), row->GetProfile()) << "answer " << i;
     }
     CControlUI* root = window->GetPaintManager()->GetRoot();
@@ -602,6 +608,33 @@ TEST_F(CPaneWindowTest, TheSettingsAudioSwitchMovesTheRowsChoiceAndTheUserCanPic
     EXPECT_EQ(row->GetOwnProfile()->IsAudioDisabled(), 0);
     EXPECT_FALSE(audioOff->IsTicked());
     list->RemoveAllItems();  // releases the clip, which the fixture's end would not
+}
+
+// A camera clip cut short before its footer, where its index is: MPEG-2 in
+// MXF whose seeks land where no picture starts. Red, then blue from 4 s:
+// the row's picture, taken at 5 s, is blue.
+TEST_F(CPaneWindowTest, AnMxfClipWithoutAnIndexHasThePictureAtItsTimeInItsRow)
+{
+    vxmtest::CTempDir dir;
+    const std::string path = dir.File("Kamera \u6771\u4eac 0001.mxf");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i",
+                                    "color=c=red:s=720x576:r=25:d=10.64,drawbox=c=blue:t=fill:enable='gte(t,4)'", "-c:v",
+                                    "mpeg2video", "-g", "300", "-bf", "2", "-f", "mxf", path}));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const size_t footer = bytes.rfind(std::string("\x06\x0e\x2b\x34\x02\x05\x01\x01\x0d\x01\x02\x01\x01\x04", 14));
+    ASSERT_NE(footer, std::string::npos);
+    std::filesystem::resize_file(path, footer);
+    IVXMMedia* clip = CreateVXMMediaObject(nullptr);
+    clip->SetSourcePath(Utf8ToWide(path));
+    ASSERT_GE(clip->Probe(), 0);
+    pane->AddMedia(clip, -1, 0);  // the list owns it from here
+    CMediaListItemUI* row = list->FindItem(clip);
+    Pump([&] { return !row->IsThumbnailRunning(); });
+    const QImage picture(QString::fromStdWString(row->GetShownImage()));
+    const QColor centre = picture.isNull() ? QColor() : picture.pixelColor(picture.rect().center());
+    EXPECT_TRUE(centre.blue() > 180 && centre.red() < 60) << "the row shows " << centre.name().toStdString();
+    list->RemoveAllItems();
 }
 
 TEST_F(CPaneWindowTest, ALanguageSwitchFillsTheOpenChooserAndTheBurnersChoicesInTheNewLanguage)

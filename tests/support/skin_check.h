@@ -128,6 +128,19 @@ inline void CheckControl(CPaintManagerUI& pm, CControlUI* c, std::vector<std::st
     for (CControlUI* child : shown) CheckControl(pm, child, problems);
 }
 
+// The text of the first label in the window's caption band (none when it
+// has no band): what its title reads.
+inline std::wstring CaptionText(CPaintManagerUI& pm, CControlUI* c = nullptr)
+{
+    c = c ? c : pm.GetRoot();
+    if (!c || !c->IsVisible() || c->GetPos().top >= pm.GetCaptionRect().bottom) return {};
+    if (dynamic_cast<CLabelUI*>(c) && !dynamic_cast<CButtonUI*>(c) && !c->GetText().empty()) return c->GetText();
+    if (auto* container = dynamic_cast<IContainerUI*>(c))
+        for (int i = 0; i < container->GetCount(); ++i)
+            if (std::wstring text = CaptionText(pm, container->GetItemAt(i)); !text.empty()) return text;
+    return {};
+}
+
 // Every problem of the window as laid out now (empty when none).
 inline std::vector<std::string> CheckLayout(CPaintManagerUI& pm)
 {

@@ -25,6 +25,9 @@ constexpr UINT kTextClose = 165;
 constexpr UINT kTextFailed = 166;
 constexpr int kCheckingHeight = 120;
 constexpr size_t kNotesLength = 1024;  // with the terminator
+// The offer's buttons and their row, hidden while there is no offer.
+constexpr const wchar_t* kOfferButtons[] = {L"IDC_LAYOUT_OFFER_BUTTONS", L"IDC_BTN_INSTALL_UPDATE", L"IDC_BTN_SKIP_VERSION",
+                                            L"IDC_BTN_REMIND_LATER"};
 
 // Fetches the version file and posts what it says to `target`. Runs on its
 // own thread with copies of everything it needs.
@@ -169,7 +172,7 @@ void CDlgSoftwareUpdate::ShowChecking()
     if (CControlUI* notes = m_PaintManager.FindControl(L"IDC_LABEL_NOTES")) notes->SetVisible(false);
     SetLabel(L"IDC_LABEL_DETAIL", std::wstring(), false);
     SetLabel(L"IDC_LABEL_HEADLINE", lang->FormatString(kTextChecking, VXM_PRODUCT_NAME));
-    for (const wchar_t* name : {L"IDC_BTN_INSTALL_UPDATE", L"IDC_BTN_SKIP_VERSION", L"IDC_BTN_REMIND_LATER"})
+    for (const wchar_t* name : kOfferButtons)
         if (CControlUI* c = m_PaintManager.FindControl(name)) c->SetVisible(false);
     const SIZE size = m_PaintManager.GetClientSize();
     if (m_fullHeight == 0) m_fullHeight = size.cy;
@@ -181,7 +184,7 @@ void CDlgSoftwareUpdate::ShowOffer()
     CLanguageManager* lang = CLanguageManager::GetInstance();
     if (m_notesCtrl) m_notesCtrl->SetVisible(true);
     if (CControlUI* notes = m_PaintManager.FindControl(L"IDC_LABEL_NOTES")) notes->SetVisible(true);
-    for (const wchar_t* name : {L"IDC_BTN_INSTALL_UPDATE", L"IDC_BTN_SKIP_VERSION", L"IDC_BTN_REMIND_LATER"})
+    for (const wchar_t* name : kOfferButtons)
         if (CControlUI* c = m_PaintManager.FindControl(name)) c->SetVisible(true);
     if (CControlUI* cancel = m_PaintManager.FindControl(L"IDCANCEL")) cancel->SetVisible(false);
     SetLabel(L"IDC_LABEL_HEADLINE", lang->FormatString(kTextAvailable, VXM_PRODUCT_NAME));
@@ -225,9 +228,10 @@ LRESULT CDlgSoftwareUpdate::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
         SetLabel(L"IDCANCEL", lang->LoadStringW(kTextClose));
         break;
     case WM_VXM_UPDATE_DIALOG_FAILED:
-        // The failure is the headline: no "please wait" is left above it.
-        SetLabel(L"IDC_LABEL_HEADLINE", lang->FormatString(kTextFailed, VXM_PRODUCT_NAME));
-        SetLabel(L"IDC_LABEL_DETAIL", std::wstring(), false);
+        // The failure in the detail, whose lines wrap; no "please wait" is
+        // left above it.
+        SetLabel(L"IDC_LABEL_HEADLINE", std::wstring());
+        SetLabel(L"IDC_LABEL_DETAIL", lang->FormatString(kTextFailed, VXM_PRODUCT_NAME));
         SetLabel(L"IDCANCEL", lang->LoadStringW(kTextClose));
         break;
     default:

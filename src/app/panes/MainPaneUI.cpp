@@ -506,6 +506,9 @@ void CMainPaneUI::ShowRowProfile(CControlUI* control)
 {
     auto* row = dynamic_cast<CMediaListItemUI*>(control);
     if (!row || !m_mediaList || row->GetOwner() != static_cast<IListOwnerUI*>(m_mediaList)) return;
+    // The row whose profile was chosen is the one marked: the settings shown
+    // are those of the marked row.
+    m_mediaList->SelectItem(m_mediaList->GetItemIndex(row));
     if (m_previewPane) m_previewPane->SetMedia(row->GetMedia());
     ShowCurrentProfileSettings(row);
 }

@@ -1,5 +1,6 @@
 #include "ui/desktop/QtDesktop.h"
 #include "ui/desktop/ChosenNames.h"
+#include "ui/desktop/QtFileDialog.h"
 #include "ui/UILanguage.h"
 #include "ui/UIWindow.h"
 #include <QBoxLayout>
@@ -8,7 +9,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -98,11 +98,19 @@ QString ExistingFolder(const std::wstring& wanted)
     return folder;
 }
 
-QString StartPath(const CFileRequest& request)
+// Runs the dialog at the request's proposed name and filter: true when the
+// user chose.
+bool Run(QFileDialog& dialog, const CFileRequest& request, const QString& selected)
 {
-    QString folder = ExistingFolder(request.folder);
-    if (request.fileName.empty()) return folder;
-    return folder.isEmpty() ? QString::fromStdWString(request.fileName) : folder + QLatin1Char('/') + QString::fromStdWString(request.fileName);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdWString(request.fileName));
+    if (!selected.isEmpty()) dialog.selectNameFilter(selected);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::wstring FirstChosen(const QFileDialog& dialog)
+{
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::wstring() : RealChosenPath(files.front());
 }
 }  // namespace
 
@@ -141,9 +149,9 @@ int CQtMessageBox::Show(HWND owner, const std::wstring& text, const std::wstring
 namespace {
 // Qt's dialog for several files, which also closes when a chosen name holds
 // a double quote (Qt's own reading of its name field refuses such a list).
-class COpenFilesDialog : public QFileDialog {
+class COpenFilesDialog : public CQtFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    using CQtFileDialog::CQtFileDialog;
     QStringList Chosen() const { return m_chosen.isEmpty() ? selectedFiles() : m_chosen; }
 
 protected:
@@ -175,17 +183,18 @@ std::vector<std::wstring> CQtFileChooser::OpenFiles(const CFileRequest& request)
     QWidget* parent = OwnerWidget(request.owner);
     CGiveBackKeyboard back{parent};
     QString title = QString::fromStdWString(request.title);
-    std::vector<std::wstring> out;
-    if (request.multiSelect) {
-        COpenFilesDialog dialog(parent, title, StartPath(request), filters);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        if (!selected.isEmpty()) dialog.selectNameFilter(selected);
-        if (dialog.exec() == QDialog::Accepted)
-            for (const QString& f : dialog.Chosen()) out.push_back(RealChosenPath(f));
-    } else {
-        QString f = QFileDialog::getOpenFileName(parent, title, StartPath(request), filters, &selected);
-        if (!f.isEmpty()) out.push_back(RealChosenPath(f));
+    if (!request.multiSelect) {
+        CQtFileDialog dialog(parent, title, ExistingFolder(request.folder), filters);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (!Run(dialog, request, selected)) return {};
+        const std::wstring file = FirstChosen(dialog);
+        return file.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{file};
     }
+    COpenFilesDialog dialog(parent, title, ExistingFolder(request.folder), filters);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    std::vector<std::wstring> out;
+    if (Run(dialog, request, selected))
+        for (const QString& f : dialog.Chosen()) out.push_back(RealChosenPath(f));
     return out;
 }
 
@@ -194,8 +203,10 @@ std::wstring CQtFileChooser::SaveFile(const CFileRequest& request)
     QString selected;
     QString filters = QtFilters(request, &selected);
     CGiveBackKeyboard back{OwnerWidget(request.owner)};
-    return RealChosenPath(QFileDialog::getSaveFileName(OwnerWidget(request.owner), QString::fromStdWString(request.title),
-                                                       StartPath(request), filters, &selected));
+    CQtFileDialog dialog(OwnerWidget(request.owner), QString::fromStdWString(request.title),
+                         ExistingFolder(request.folder), filters);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return Run(dialog, request, selected) ? FirstChosen(dialog) : std::wstring();
 }
 
 std::wstring CQtFileChooser::ChooseFolder(HWND owner, const std::wstring& title, const std::wstring& start)
@@ -203,8 +214,10 @@ std::wstring CQtFileChooser::ChooseFolder(HWND owner, const std::wstring& title,
     // A folder not made yet (the output folder before the first conversion)
     // is offered from its nearest existing parent, where it can be made.
     CGiveBackKeyboard back{OwnerWidget(owner)};
-    return RealChosenPath(QFileDialog::getExistingDirectory(OwnerWidget(owner), QString::fromStdWString(title),
-                                                            ExistingFolder(start)));
+    CQtFileDialog dialog(OwnerWidget(owner), QString::fromStdWString(title), ExistingFolder(start));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return Run(dialog, CFileRequest{}, {}) ? FirstChosen(dialog) : std::wstring();
 }
 
 bool CQtColourChooser::Choose(HWND owner, DWORD initial, DWORD& chosen)

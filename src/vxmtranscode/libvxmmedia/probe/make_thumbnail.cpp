@@ -46,9 +46,11 @@ CThumbnailKit& ThreadKit()
 }
 
 // The first frame at or after `target` (in the stream's time base) of the
-// stream, into `frame`. 0, or an FFmpeg error (AVERROR_EOF: the stream ends
-// before the target).
-int DecodeFrameAt(AVFormatContext* ic, AVStream* st, int64_t target, AVFrame* frame)
+// stream, into `frame`. Right after a seek, frames count from the first key
+// frame on (before it a decoder shows grey where its references are
+// missing); read from the start, a stream that ends before the target gives
+// its first frame. 0, or an FFmpeg error (AVERROR_EOF: no frame).
+int DecodeFrameAt(AVFormatContext* ic, AVStream* st, int64_t target, bool afterSeek, AVFrame* frame)
 {
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec) return AVERROR_DECODER_NOT_FOUND;
@@ -61,13 +63,20 @@ int DecodeFrameAt(AVFormatContext* ic, AVStream* st, int64_t target, AVFrame* fr
     if ((ret = avcodec_open2(dec.get(), codec, nullptr)) < 0) return ret;
 
     CAvPacketPtr packet(av_packet_alloc());
-    if (!packet) return AVERROR(ENOMEM);
-    bool flushing = false;
+    CAvFramePtr first(afterSeek ? nullptr : av_frame_alloc());
+    if (!packet || (!afterSeek && !first)) return AVERROR(ENOMEM);
+    bool flushing = false, keySeen = !afterSeek;
     for (;;) {
         while ((ret = avcodec_receive_frame(dec.get(), frame)) >= 0) {
+            keySeen = keySeen || frame->key_frame;
             const int64_t pts = frame->best_effort_timestamp;
-            if (pts == AV_NOPTS_VALUE || pts >= target) return 0;
+            if (keySeen && (pts == AV_NOPTS_VALUE || pts >= target)) return 0;
+            if (first && !first->buf[0]) av_frame_move_ref(first.get(), frame);
             av_frame_unref(frame);  // before the seek point
+        }
+        if (ret == AVERROR_EOF && first && first->buf[0]) {
+            av_frame_move_ref(frame, first.get());
+            return 0;
         }
         if (ret != AVERROR(EAGAIN)) return ret;  // AVERROR_EOF once flushed
         ret = av_read_frame(ic, packet.get());
@@ -84,23 +93,37 @@ int DecodeFrameAt(AVFormatContext* ic, AVStream* st, int64_t target, AVFrame* fr
     }
 }
 
-// The frame at `seconds` from the start of the input's best moving video,
-// and how that stream's pictures are shown.
-int ReadFrame(AVFormatContext* ic, int seconds, AVFrame* frame, CDisplayTurn& turn)
+// The input opened with its best moving video found (`st`); the other
+// streams are not read.
+int OpenVideo(const std::wstring& input, CAvInputPtr& ic, AVStream*& st)
 {
+    AVFormatContext* opened = nullptr;
+    int ret = avformat_open_input(&opened, WideToUtf8(input).c_str(), nullptr, nullptr);
+    ic.reset(opened);
+    if (ret < 0) return ret;
     // Formats whose header names the streams (MP4, MKV...) need no decoding
     // to find them; the others (MPEG-TS...) have them found first.
-    int video = ic->ctx_flags & AVFMTCTX_NOHEADER ? -1 : BestMovingVideo(ic, -1);
-    if (video < 0 || ic->streams[video]->codecpar->width <= 0) {
-        int ret = avformat_find_stream_info(ic, nullptr);
-        if (ret < 0) return ret;
-        video = BestMovingVideo(ic, -1);
+    int video = opened->ctx_flags & AVFMTCTX_NOHEADER ? -1 : BestMovingVideo(opened, -1);
+    if (video < 0 || opened->streams[video]->codecpar->width <= 0) {
+        if ((ret = avformat_find_stream_info(opened, nullptr)) < 0) return ret;
+        video = BestMovingVideo(opened, -1);
     }
     if (video < 0) return AVERROR_STREAM_NOT_FOUND;
-    AVStream* st = ic->streams[video];
+    st = opened->streams[video];
+    for (unsigned i = 0; i < opened->nb_streams; ++i)
+        if (static_cast<int>(i) != video) opened->streams[i]->discard = AVDISCARD_ALL;
+    return 0;
+}
+
+// The frame at `seconds` from the start of the input's best moving video,
+// and how that stream's pictures are shown.
+int ReadFrame(const std::wstring& input, int seconds, AVFrame* frame, CDisplayTurn& turn)
+{
+    CAvInputPtr ic;
+    AVStream* st = nullptr;
+    int ret = OpenVideo(input, ic, st);
+    if (ret < 0) return ret;
     turn = DisplayTurnOf(st);
-    for (unsigned i = 0; i < ic->nb_streams; ++i)
-        if (static_cast<int>(i) != video) ic->streams[i]->discard = AVDISCARD_ALL;
 
     int64_t start = st->start_time;
     if (start == AV_NOPTS_VALUE)
@@ -110,18 +133,15 @@ int ReadFrame(AVFormatContext* ic, int seconds, AVFrame* frame, CDisplayTurn& tu
     // longer) takes its first frame.
     if (seconds > 0 && st->duration > 0 && target >= start + st->duration) seconds = 0;
     if (seconds > 0) {
-        int ret = avformat_seek_file(ic, video, INT64_MIN, target, target, 0);
-        if (ret < 0)
-            LogMessageA(kLogCategory, "seek to %d s failed (%s): decoding from the start", seconds,
-                        AvErrorText(ret).c_str());
+        ret = avformat_seek_file(ic.get(), st->index, INT64_MIN, target, target, 0);
+        if (ret >= 0 && (ret = DecodeFrameAt(ic.get(), st, target, true, frame)) != AVERROR_EOF) return ret;
+        // No picture from there (a file without an index lands where none
+        // starts, or the video ends before): read again from the start.
+        LogMessageA(kLogCategory, "no picture from the seek to %d s (%s): decoding from the start", seconds,
+                    AvErrorText(ret).c_str());
+        if ((ret = OpenVideo(input, ic, st)) < 0) return ret;
     }
-    int ret = DecodeFrameAt(ic, st, seconds > 0 ? target : INT64_MIN, frame);
-    if (ret == AVERROR_EOF && seconds > 0) {
-        // The video ends before the seek point: its first frame.
-        if ((ret = avformat_seek_file(ic, video, INT64_MIN, INT64_MIN, start, 0)) >= 0)
-            ret = DecodeFrameAt(ic, st, INT64_MIN, frame);
-    }
-    return ret;
+    return DecodeFrameAt(ic.get(), st, seconds > 0 ? target : INT64_MIN, false, frame);
 }
 
 // The size of a picture of `frame`'s shape as shown that fits `width` x
@@ -269,13 +289,8 @@ int MakeThumbnailOrError(const VXM_THUMBNAIL_REQUEST& request)
 
     CThumbnailKit& kit = ThreadKit();
     if (!kit.packet || !kit.decoded) return AVERROR(ENOMEM);
-    AVFormatContext* opened = nullptr;
-    int ret = avformat_open_input(&opened, WideToUtf8(request.input).c_str(), nullptr, nullptr);
-    if (ret < 0) return ret;
-    CAvInputPtr ic(opened);
     CDisplayTurn turn;
-    ret = ReadFrame(ic.get(), request.seekSeconds, kit.decoded.get(), turn);
-    ic.reset();
+    int ret = ReadFrame(request.input, request.seekSeconds, kit.decoded.get(), turn);
     if (ret < 0) return ret;
 
     // The picture as shown: one stored on its side is turned upright first.
