@@ -124,11 +124,13 @@ public:
     VXM_SUBTITLE* FindSelectedSubtitle() const;
 
     // Appends a probed audio track; narrow texts may be null. The codec name
-    // is upper-cased and the display name made from codec, rates and channels.
+    // is upper-cased and the display name made from codec, rates and channels;
+    // the language text holds the languages the language tag names.
     void AddAudioTrack(const char* language, const char* description, const char* codec,
                        const char* bitrateText, const char* infoText, int channels, int infoValue,
                        const char* infoText2, int id, int id2, int bitrate, int sampleRate);
-    // Appends a probed subtitle named "Subtitle N".
+    // Appends a probed subtitle named "Subtitle N", its language text as an
+    // audio track's.
     void AddSubtitle(const char* description, const char* language, const char* infoText, int id, int id2);
 
     // The join list holds media joined after this one; they are not owned.
@@ -209,6 +211,7 @@ public:
     std::wstring m_strSnapshotFolder;
     std::wstring m_strLastError;            // why the last conversion failed (a tool's error line); not copied
     int m_nLastErrorCodePage = -1;          // it failed as a subtitle's text is not in this code page; not copied
+    int m_nLastErrorSubtitle = -1;          // it failed as the chosen subtitle (list position) cannot be drawn; not copied
     int m_nMediaKind = 0;                   // 0 file, 1 DVD title, 2 audio-CD track
     std::wstring m_strCDDrive;
     std::wstring m_strDiscPath;

@@ -71,16 +71,24 @@ struct VXM_AUDIO_TRACK : public IVXMAudio {
     std::wstring GetDisplayName() const override { return m_strDisplayName; }
 };
 
+// What a subtitle stream's flags say of it (VXM_SUBTITLE::m_nFlags).
+enum VXM_TRACK_FLAG : int {
+    VXM_TRACK_DEFAULT = 1,
+    VXM_TRACK_FORCED = 2,
+    VXM_TRACK_HEARING_IMPAIRED = 4,
+};
+
 struct VXM_SUBTITLE : public IVXMSubtitle {
     int m_nId = -1;                // stream index
-    int m_nId2 = -1;
-    std::wstring m_strLanguage;
+    int m_nId2 = -1;               // codec id of a stream of a file
+    std::wstring m_strLanguage;    // the language tag as the file holds it
     std::wstring m_strDescription;
-    std::wstring m_strLanguageText;
-    std::wstring m_strInfoText;
+    std::wstring m_strLanguageText;  // the languages it names ("ita/eng"), empty for none
+    std::wstring m_strInfoText;    // a stream of a file: its codec's name ("dvb_teletext")
     std::wstring m_strDisplayName;
     int m_bExternal = 0;           // a subtitle file added beside the source
     std::wstring m_strFilePath;    // that file
+    int m_nFlags = 0;              // VXM_TRACK_FLAG bits of a stream of a file
 
     int GetId() const override { return m_nId; }
     std::wstring GetLanguage() const override { return m_strLanguage; }

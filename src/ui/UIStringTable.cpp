@@ -169,6 +169,17 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_DVD_TITLE", L"%s Title %s"},
     {L"ID_STRING_DVD_MAIN_TITLE", L"%s (Main Title)"},
     {L"ID_STRING_SUBTITLE_TRACK", L"Subtitle %d"},
+    {L"ID_STRING_SUBTITLE_NOT_DRAWN", L"%s cannot be drawn on the picture: its format is not one this program reads. Choose another subtitle, or none."},
+    // What a subtitle track is, beside its number and languages.
+    {L"ID_STRING_TRACK_TELETEXT", L"Teletext"},
+    {L"ID_STRING_TRACK_DVB", L"DVB subtitles"},
+    {L"ID_STRING_TRACK_DVD", L"DVD subtitles"},
+    {L"ID_STRING_TRACK_PGS", L"Blu-ray subtitles"},
+    {L"ID_STRING_TRACK_CAPTIONS", L"closed captions"},
+    {L"ID_STRING_TRACK_MP4_TEXT", L"MP4 text"},
+    {L"ID_STRING_TRACK_HEARING_IMPAIRED", L"hearing impaired"},
+    {L"ID_STRING_TRACK_FORCED", L"forced"},
+    {L"ID_STRING_TRACK_DEFAULT", L"default"},
     // The history's dates (strftime forms): today's time, a day of this year, an older day.
     {L"ID_STRING_DATE_TODAY", L"%I:%M %p"},
     {L"ID_STRING_DATE_THIS_YEAR", L"%b %d"},

@@ -1,11 +1,13 @@
 // Subtitles as users have them, burnt through rows of the real main window and
 // judged as Debian's ffmpeg decodes the outputs (and burns them itself): code
-// pages, byte-order marks, the track chosen on a row, text on a white picture,
+// pages, byte-order marks, the track a row shows or is given whichever track
+// the file flags, a TV capture's tracks in both languages, text on a white picture,
 // the position slider, a picture track, a script's own margins and the fonts
 // its file carries, and what a row says of a subtitle it cannot draw or read.
 // Five frames are kept as screenshots.
 #include "MediaHandler.h"
 #include "MediaListItemUI.h"
+#include "MenuCommandIds.h"
 #include "program_window.h"
 #include "support/test_media.h"
 #include "ui/UILanguage.h"
@@ -22,7 +24,7 @@ namespace {
 
 [[maybe_unused]] const bool g_env = vxmtest::RegisterMainWindowEnvironment();
 
-constexpr int kMp4 = 0, kMkv = 2;  // catalogue profiles: H.264 at the source's size
+constexpr int kMp4 = 0, kMkv = 2, kMp3 = 22;  // catalogue profiles: H.264 at the source's size, MP3 sound
 
 // One frame at `at` seconds as RGB bytes; with `shot`, also kept as that screenshot.
 std::string Frame(const std::string& file, const char* at, const char* shot = nullptr)
@@ -95,7 +97,7 @@ protected:
     // Started with the row's own button; the output once the row ended.
     std::string Convert(CMediaListItemUI* row, int profile, int ends = ITEM_STATUS_DONE)
     {
-        row->SetProfile(profile, profile == kMkv ? 1 : 0, 0);
+        row->SetProfile(profile, profile == kMkv ? 1 : profile == kMp3 ? 12 : 0, 0);
         const std::wstring before = row->GetMedia()->GetOutputPath();
         TEventUI e;
         e.Type = UIEVENT_BUTTONUP;
@@ -201,6 +203,57 @@ TEST_F(CSubtitleRoad, TheChosenTrackIsTheOneCopiedAndBurntAndWhiteTextShowsByIts
     const std::string topAss = Frame(Convert(Add(white, m_dir.File("white.ass")), kMp4), "0.5");
     EXPECT_GT(TextPixels(topAss.substr(0, half), plain.substr(0, half)), 100);
     EXPECT_EQ(TextPixels(topAss.substr(half), plain.substr(half)), 0);
+}
+
+TEST_F(CSubtitleRoad, TheRowShowsTheTrackItBurnsWhicheverTrackTheFlagsMarkAndTheTrackPickedIsBurnt)
+{
+    // Track one speaks at the top of the picture, track two at its foot.
+    const std::string clip = Clip(m_dir, "smptebars"), one = m_dir.File("one.srt"), two = m_dir.File("two.srt");
+    std::ofstream(one) << Srt("{\\an8}TRACK ONE");
+    std::ofstream(two) << Srt("TRACK TWO");
+    const std::string plain = Frame(clip, "0.5");
+    const size_t half = plain.size() / 2;
+    auto burnt = [&](const std::string& output) {
+        const std::string frame = Frame(output, "0.5");
+        const bool top = TextPixels(frame.substr(0, half), plain.substr(0, half)) > 100;
+        return top == (TextPixels(frame.substr(half), plain.substr(half)) > 100) ? 0 : top ? 1 : 2;
+    };
+    const std::pair<std::string, std::string> flags[] = {
+        {"hearing_impaired", "0"}, {"0", "hearing_impaired"}, {"0", "default"}, {"default", "0"}};
+    for (const auto& [first, second] : flags) {
+        SCOPED_TRACE(first + " " + second);
+        const std::string film = m_dir.File("Zwei Spuren " + first + second + ".mkv");
+        ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", clip, "-i", one, "-i", two, "-map", "0", "-map", "1", "-map", "2", "-c:v",
+                                        "copy", "-c:a", "copy", "-c:s", "srt", "-disposition:s:0", first,
+                                        "-disposition:s:1", second, film}));
+        CMediaListItemUI* row = Add(film);
+        const int shown = SubtitleCombo(row)->GetCurSel();
+        EXPECT_EQ(burnt(Convert(row, kMp4)), shown + 1) << WideToUtf8(SubtitleCombo(row)->GetText());
+        for (int pick : {1 - shown, shown}) {
+            SubtitleCombo(row)->SelectItem(pick);
+            EXPECT_EQ(burnt(Convert(row, kMp4)), pick + 1);
+        }
+    }
+}
+
+TEST_F(CSubtitleRoad, ACaptureWhoseFirstSubtitleIsTeletextConvertsUntouchedAndItsTracksFollowTheLanguage)
+{
+    const std::string capture = m_dir.File("Aufnahme.ts");
+    ASSERT_TRUE(vxmtest::MakeBroadcastCapture(capture, Clip(m_dir, "smptebars")));
+    CMediaListItemUI* row = Add(capture);
+    CComboUI* combo = SubtitleCombo(row);
+    // No route draws the teletext the engine would take: the row shows no subtitle.
+    EXPECT_EQ(combo->GetItemAt(combo->GetCurSel())->GetName(), L"ID_NO_SUBTITLE");
+    Convert(row, kMp4);
+    Convert(row, kMp3);
+    // Named again in German, the language field of bytes of no language reads as none.
+    SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST + 1, 0);
+    const std::wstring german[] = {L"Untertitel 1 (Videotext)",
+                                   L"Untertitel 2 (eng, DVB-Untertitel, f\u00fcr H\u00f6rgesch\u00e4digte)",
+                                   L"Untertitel 3 (ita/eng, DVB-Untertitel)", L"Keine Untertitel"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(combo->GetItemAt(i)->GetText(), german[i]);
+    SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST, 0);
+    EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"Subtitle 1 (Teletext)");
 }
 
 // A PGS file of a white 120x30 box at 100,180, shown from 0 s and cleared by
@@ -310,6 +363,8 @@ TEST_F(CSubtitleRoad, ASubtitleThatCannotBeDrawnOrReadFailsItsRowWithWhyAndAFile
     bytes.replace(bytes.find("D_WEBVTT/SUBTITLES"), 18, std::string("S_TEXT/WEBVTT\0\0\0\0\0", 18));
     std::ofstream(m_dir.File("Web Spur.mkv"), std::ios::binary) << bytes;
     CMediaListItemUI* row = Add(m_dir.File("Web Spur.mkv"));
+    SubtitleCombo(row)->SelectItem(0);
+    Convert(row, kMp3);  // sound alone has no picture to draw it on
     Convert(row, kMp4, ITEM_STATUS_FAILED);
     EXPECT_EQ(row->GetStatusToolTip(), L"Subtitle 1 cannot be drawn on the picture: its format is not one this "
                                        L"program reads. Choose another subtitle, or none.");

@@ -86,6 +86,30 @@ protected:
     }
 
     CControlUI* Find(const wchar_t* name) { return window->GetPaintManager()->FindControl(name); }
+    // The fixture's rows give way to one of the file as the engine probes it.
+    CMediaListItemUI* ProbedRow(const std::string& path)
+    {
+        pane->GetMediaList()->RemoveAll();
+        IVXMMedia* media = CreateVXMMediaObject(nullptr);
+        media->SetSourcePath(Utf8ToWide(path));
+        EXPECT_GE(media->Probe(), 0) << path;
+        pane->AddMedia(media, -1, 0);
+        return pane->GetMediaList()->FindItem(media);
+    }
+    CComboUI* Combo(CMediaListItemUI* row, const wchar_t* name)
+    {
+        return dynamic_cast<CComboUI*>(window->GetPaintManager()->FindSubControlByName(row, name));
+    }
+    // The combo's list open on the screen, looked at and shot with the combo.
+    void ShootOpenList(CComboUI* combo, const std::string& name, const std::function<void(QListWidget&)>& look)
+    {
+        WaitFor("the row on the screen", [&] { return ShownOnScreen(main); });
+        EXPECT_TRUE(WithOpenList(*combo, [&](QListWidget& list) {
+            look(list);
+            const QRect box = ToQRect(combo->GetPos()).translated(main->mapToGlobal(QPoint(0, 0)));
+            SaveScreen(list, box.united(list.frameGeometry()).adjusted(-240, -40, 40, 20), name.c_str());
+        }));
+    }
     void Save(const std::string& name)
     {
         PumpPending();
@@ -257,23 +281,13 @@ TEST_F(CMainWindow, AnMkvsRowListsItsTracksWithTheirTitlesAndItsEditorsSpeakGerm
                            "-metadata:s:a:1", "language=eng", "-metadata:s:a:1", "title=Commentary", "-metadata:s:s",
                            "language=ger", "-metadata:s:s", "title=Deutsch", mkv}));
     window->OnCommand(LanguageCommand(L"Deutsch"));
-    pane->GetMediaList()->RemoveAll();  // the fixture's rows
-    IVXMMedia* media = CreateVXMMediaObject(nullptr);
-    media->SetSourcePath(Utf8ToWide(mkv));
-    ASSERT_GE(media->Probe(), 0);
-    pane->AddMedia(media, -1, 0);
-    CMediaListItemUI* row = pane->GetMediaList()->FindItem(media);
+    CMediaListItemUI* row = ProbedRow(mkv);
     ASSERT_NE(row, nullptr);
-    auto* audio = dynamic_cast<CComboUI*>(window->GetPaintManager()->FindSubControlByName(row, L"ID_COMBO_AUDIO_TRACK"));
-    auto* subtitles = dynamic_cast<CComboUI*>(window->GetPaintManager()->FindSubControlByName(row, L"ID_COMBO_SUBTITLE"));
+    CComboUI *audio = Combo(row, L"ID_COMBO_AUDIO_TRACK"), *subtitles = Combo(row, L"ID_COMBO_SUBTITLE");
     ASSERT_TRUE(audio && subtitles);
     EXPECT_NE(audio->GetItemAt(1)->GetText().find(L"(eng) \u2013 Commentary"), std::wstring::npos);
-    EXPECT_EQ(subtitles->GetItemAt(0)->GetText(), L"Untertitel 1 (ger) \u2013 Deutsch");
-    WaitFor("the row on the screen", [&] { return ShownOnScreen(main); });
-    EXPECT_TRUE(WithOpenList(*subtitles, [&](QListWidget& list) {
-        const QRect box = ToQRect(subtitles->GetPos()).translated(main->mapToGlobal(QPoint(0, 0)));
-        SaveScreen(list, box.united(list.frameGeometry()).adjusted(-240, -40, 40, 20), "tracks_titles");
-    }));
+    EXPECT_EQ(subtitles->GetItemAt(0)->GetText(), L"Untertitel 1 (ger, ASS) \u2013 Deutsch");
+    ShootOpenList(subtitles, "tracks_titles", [](QListWidget&) {});
 
     // The editors, each shot from the screen with its title bar, side by side.
     QImage both(1000, 300, QImage::Format_RGB32);
@@ -304,6 +318,20 @@ TEST_F(CMainWindow, AnMkvsRowListsItsTracksWithTheirTitlesAndItsEditorsSpeakGerm
     EXPECT_EQ(words.join(QLatin1Char('|')).toStdString(),
               "Zuschneiden|OK|Abbrechen|Bildausschnitt und Effekt|OK|Abbrechen|Keiner|Graustufen|Alter Film|Negativ|"
               "Kanten|Weichzeichnen|Sch\u00e4rfen|Vignette|Spiegeln|Warm|Kalt");
+    pane->GetMediaList()->RemoveItem(row);  // releases the media
+}
+
+// A capture's subtitle combo, open: each track says what it is.
+TEST_F(CMainWindow, ACapturesSubtitleTracksSayWhatTheyAre)
+{
+    CTempDir dir;
+    const std::string clip = dir.File("clip.mp4"), capture = dir.File("Aufnahme vom 3. M\u00e4rz.ts");
+    ASSERT_TRUE(MakeVideoClip(clip, 1.0, 320, 240) && MakeBroadcastCapture(capture, clip));
+    CMediaListItemUI* row = ProbedRow(capture);
+    ASSERT_NE(row, nullptr);
+    ShootOpenList(Combo(row, L"ID_COMBO_SUBTITLE"), "tracks_kinds", [](QListWidget& list) {
+        EXPECT_EQ(list.item(1)->text().toStdString(), "Subtitle 2 (eng, DVB subtitles, hearing impaired)");
+    });
     pane->GetMediaList()->RemoveItem(row);  // releases the media
 }
 

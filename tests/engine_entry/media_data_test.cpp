@@ -132,10 +132,10 @@ TEST(ProbedTracks, ThirdSubtitleIsNamedSubtitle3)
     CVXMMediaImpl media;
     media.AddSubtitle(nullptr, "eng", nullptr, 2, -1);
     media.AddSubtitle(nullptr, "fre", nullptr, 3, -1);
-    media.AddSubtitle(nullptr, "ger", nullptr, 4, -1);
+    media.AddSubtitle(nullptr, "GER,ita, ger,und,\xB4nd,xyz", nullptr, 4, -1);  // a broadcast's list
     ASSERT_EQ(media.GetSubtitleCount(), 3);
     EXPECT_EQ(media.GetSubtitleAt(2)->GetDisplayName(), L"Subtitle 3");
-    EXPECT_EQ(media.GetSubtitleAt(2)->GetLanguageText(), L"ger");
+    EXPECT_EQ(media.GetSubtitleAt(2)->GetLanguageText(), L"ger/ita");  // languages only, each once
     EXPECT_EQ(media.GetSubtitleAt(3), nullptr);
     EXPECT_EQ(media.GetSubtitleAt(-1), nullptr);
 }

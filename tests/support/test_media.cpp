@@ -103,6 +103,38 @@ bool MakeVideoClip(const std::string& path, double seconds, int width, int heigh
     return RunFfmpeg(args);
 }
 
+bool MakeBroadcastCapture(const std::string& path, const std::string& clip)
+{
+    // The program's tables alone, in two transport packets; ffmpeg copies
+    // their tracks beside the clip's.
+    auto section = [](std::string body) {
+        std::uint32_t crc = 0xFFFFFFFF;  // MPEG-2's CRC-32
+        for (unsigned char byte : body) {
+            crc ^= std::uint32_t(byte) << 24;
+            for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000 ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+        }
+        for (int shift = 24; shift >= 0; shift -= 8) body += char(crc >> shift);
+        return body;
+    };
+    auto packet = [](int pid, const std::string& payload) {
+        std::string p = std::string{'\x47', char(0x40 | pid >> 8), char(pid), '\x10', '\0'} + payload;
+        return p + std::string(188 - p.size(), '\xFF');
+    };
+    using namespace std::string_literals;
+    const std::string streams = "\x06\xE1\x01\xF0\x07\x56\x05\xB4nd\x10\x88"s +
+                                "\x06\xE1\x02\xF0\x0A\x59\x08" "eng\x20\x00\x01\x00\x01"s +
+                                "\x06\xE1\x03\xF0\x1A\x59\x18" "ita\x10\x00\x02\x00\x02" "ITA\x10\x00\x02\x00\x02"
+                                "eng\x10\x00\x02\x00\x02"s;
+    const std::string pmt = "\x02\xB0"s + char(13 + streams.size()) + "\x00\x01\xC1\x00\x00\xFF\xFF\xF0\x00"s + streams;
+    const std::string tables = path + ".tables.ts";
+    std::ofstream(tables, std::ios::binary) << packet(0, section("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xE1\x00"s))
+                                            << packet(0x100, section(pmt));
+    const bool made = RunFfmpeg({"-i", clip, "-i", tables, "-map", "0:v", "-map", "0:a", "-map", "1", "-c:v", "libx264",
+                                 "-c:a", "mp2", "-c:s", "copy", path});
+    std::remove(tables.c_str());
+    return made;
+}
+
 namespace {
 
 // The clips are shared by every test process of a build: made once under a

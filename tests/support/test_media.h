@@ -45,6 +45,11 @@ const TestMedia& GetTestMedia();
 bool MakeVideoClip(const std::string& path, double seconds = 2.0, int width = 160, int height = 120,
                    const std::vector<std::string>& extraOutputArgs = {});
 
+// A TV capture as broadcasts hold it: the picture and sound of `clip`, then
+// a teletext track whose language field holds bytes of no language, DVB
+// subtitles in English for the hearing impaired, and DVB subtitles whose
+// field lists "ita,ITA,eng" (the subtitle tracks carry no packets).
+bool MakeBroadcastCapture(const std::string& path, const std::string& clip);
 // A stereo 44.1 kHz WAV of `dataBytes` of silence whose samples are a hole on
 // disk: gigabytes cost nothing (a file system without holes stores them).
 bool MakeSparseSilence(const std::string& path, std::uint32_t dataBytes);

@@ -14,6 +14,7 @@
 #include "MediaListUI.h"
 #include "OptionDlgUI.h"
 #include "TagWriter.h"
+#include "TrackNames.h"
 #include "VXMGlobal.h"
 #include "VXMMediaBase.h"
 #include "VXMSettings.h"
@@ -137,6 +138,11 @@ std::wstring CMainPaneUI::FailureReason(IVXMMedia* media, int exitCode)
             // Worded here, in the user's language, with the code page as the options list shows it.
             return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_CODE_PAGE"),
                           {CodePageText(static_cast<unsigned>(data->m_nLastErrorCodePage))});
+        }
+        if (data->m_nLastErrorSubtitle >= 0) {
+            // Named as the row names the track.
+            return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_NOT_DRAWN"),
+                          {SubtitleTrackName(media, data->m_nLastErrorSubtitle)});
         }
         if (!data->m_strLastError.empty()) return data->m_strLastError;
     }

@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "MainFrameMessages.h"
 #include "MediaListUI.h"
+#include "TrackNames.h"
 #include "VXMMediaBase.h"
 #include "ui/UILanguage.h"
 #include "platform/paths.h"
@@ -22,14 +23,6 @@ void RefreshJoinedRows(CMediaListUI* list, CMediaListItemUI* row)
     if (list && list->IsJoinMode() && list->GetItemIndex(row) == 0) list->SetJoinMode(true);
 }
 
-// A track as its combo lists it: its name, its language, and the title the
-// file gives it ("Subtitle 1 (eng) – Commentary").
-std::wstring TrackText(const std::wstring& name, const std::wstring& language, const std::wstring& title)
-{
-    std::wstring text = language.empty() ? name : name + L" (" + language + L")";
-    if (!title.empty() && title != language && title != name) text += L" \u2013 " + title;
-    return text;
-}
 }  // namespace
 
 void CMediaListItemUI::FillTrackCombos()
@@ -44,7 +37,7 @@ void CMediaListItemUI::FillTrackCombos()
     if (auto* audio = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_AUDIO_TRACK"))) {
         for (int i = 0; i < m_media->GetAudioTrackCount(); ++i)
             if (IVXMAudio* a = m_media->GetAudioTrackAt(i))
-                addRow(audio, i, TrackText(a->GetDisplayName(), a->GetLanguageText(), a->GetDescription()));
+                addRow(audio, i, AudioTrackName(*a));
         audio->SetEnabled(true);
         IProfile* profile = GetProfile();
         const int sel = profile && profile->IsAudioDisabled() ? audio->GetCount() - 2 : 0;
@@ -53,18 +46,37 @@ void CMediaListItemUI::FillTrackCombos()
         m_curAudio = sel;
     }
     if (auto* subs = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_SUBTITLE"))) {
-        for (int i = 0; i < m_media->GetSubtitleCount(); ++i) {
-            IVXMSubtitle* s = m_media->GetSubtitleAt(i);
-            if (!s) continue;
-            // A stream of a file is named by its number, in the user's language.
-            const std::wstring name = m_media->GetMediaKind() == 0 && s->GetId() >= 0
-                                          ? language->FormatDictionary(L"ID_STRING_SUBTITLE_TRACK", i + 1)
-                                          : s->GetDisplayName();
-            addRow(subs, i, TrackText(name, s->GetLanguageText(), s->GetDescription()));
-        }
-        subs->SelectItem(0, false, false);
+        for (int i = 0; i < m_media->GetSubtitleCount(); ++i)
+            if (m_media->GetSubtitleAt(i)) addRow(subs, i, SubtitleTrackName(m_media, i));
+        m_curSubtitle = ConvertedSubtitleRow(subs);
+        subs->SelectItem(m_curSubtitle, false, false);
         subs->SetToolTip(language->LoadStringW(157));
-        m_curSubtitle = 0;
+    }
+}
+
+int CMediaListItemUI::ConvertedSubtitleRow(CComboUI* combo) const
+{
+    // The tracks lead the combo, in the media's order.
+    if (const int chosen = m_media->GetSelectedSubtitleStream(); chosen >= 0) return chosen;
+    const int id = m_media->GetSubtitleId();
+    for (int i = 0; id >= 0 && i < m_media->GetSubtitleCount(); ++i)
+        if (IVXMSubtitle* s = m_media->GetSubtitleAt(i); s && s->GetId() == id) return i;
+    for (int i = 0; i < combo->GetCount(); ++i)
+        if (combo->GetItemAt(i)->GetName() == L"ID_NO_SUBTITLE") return i;
+    return 0;
+}
+
+void CMediaListItemUI::RenameSubtitleTracks()
+{
+    auto* combo = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_SUBTITLE"));
+    if (!combo || !m_media) return;
+    for (int i = 0; i < m_media->GetSubtitleCount() && i < combo->GetCount(); ++i) {
+        IVXMSubtitle* s = m_media->GetSubtitleAt(i);
+        // An added file's row keeps its file name.
+        if (!s || s->GetId() < 0) continue;
+        const std::wstring text = SubtitleTrackName(m_media, i);
+        combo->GetItemAt(i)->SetText(text);
+        combo->GetItemAt(i)->SetToolTip(text);
     }
 }
 

@@ -581,6 +581,7 @@ void CMediaListItemUI::ApplyLanguage()
         if (CControlUI* combo = Sub(name); combo && !combo->GetToolTip().empty()) combo->SetToolTip(lang->LoadStringW(id));
     if (CControlUI* combo = Sub(L"ID_COMBO_AUDIO_TRACK"); combo && m_joinedAudio)
         combo->SetToolTip(lang->TranslateDictionary(L"ID_STRING_JOINED_AUDIO"));
+    RenameSubtitleTracks();
     RefreshProfileIcon(false);
 }
 

@@ -175,6 +175,11 @@ protected:
     // Events of the row's buttons; false ends the event there.
     bool OnSubEvent(void* param);
     void FillTrackCombos();
+    // The subtitle combo's row of what the conversion takes: the chosen
+    // track, else the engine's own (a stream it can draw), else no subtitle.
+    int ConvertedSubtitleRow(CComboUI* combo) const;
+    // The track rows read in the language now in use.
+    void RenameSubtitleTracks();
     void FillInfoLine(IVXMVideo* video);
     void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) const;
     void RunEditor(const char* entry);

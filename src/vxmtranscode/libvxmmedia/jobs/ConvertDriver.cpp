@@ -419,6 +419,7 @@ void ConvertStart(const VXM_CONVERT_TARGET& target, IProfile* profile, HWND hNot
     if (profile) {
         data.m_strLastError.clear();
         data.m_nLastErrorCodePage = -1;
+        data.m_nLastErrorSubtitle = -1;
     }
 
     CCmdFFplay* runner = data.m_pConvertRunner;

@@ -2,6 +2,7 @@
 
 #include "EngineHooks.h"
 #include "EngineLog.h"
+#include "LanguageCodes.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/paths.h"
@@ -289,7 +290,7 @@ void CVXMMediaBase::AddAudioTrack(const char* language, const char* description,
     track->m_nId2 = id2;
     track->m_strLanguage = NarrowToWide(language);
     track->m_strDescription = NarrowToWide(description);
-    track->m_strLanguageText = track->m_strLanguage;
+    track->m_strLanguageText = ReadableLanguages(track->m_strLanguage);
     track->m_strDisplayName = FormatW(L"%s %d KHz %d Kbps %d CH", track->m_strCodecName.c_str(), sampleRate / 1000,
                                       bitrate / 1000, channels);
     m_lstAudio.push_back(std::move(track));
@@ -302,7 +303,7 @@ void CVXMMediaBase::AddSubtitle(const char* description, const char* language, c
     subtitle->m_nId2 = id2;
     subtitle->m_strLanguage = NarrowToWide(language);
     subtitle->m_strDescription = NarrowToWide(description);
-    subtitle->m_strLanguageText = subtitle->m_strLanguage;
+    subtitle->m_strLanguageText = ReadableLanguages(subtitle->m_strLanguage);
     subtitle->m_strInfoText = NarrowToWide(infoText);
     subtitle->m_strDisplayName = FormatW(L"Subtitle %d", static_cast<int>(m_lstSubtitle.size()) + 1);
     m_lstSubtitle.push_back(std::move(subtitle));

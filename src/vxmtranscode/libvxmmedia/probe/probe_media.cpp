@@ -7,6 +7,7 @@
 #include "CmdFFplay.h"
 #include "IVXMMedia.h"
 #include "EngineLog.h"
+#include "SubtitleDrawing.h"
 #include "VXMMediaBase.h"
 #include "VXMUtils.h"
 #include "AvHandles.h"
@@ -173,6 +174,13 @@ void CopyMetadata(const AVDictionary* dict, std::map<std::wstring, std::wstring>
     }
 }
 
+int TrackFlagsOf(const AVStream* st)
+{
+    return (st->disposition & AV_DISPOSITION_DEFAULT ? VXM_TRACK_DEFAULT : 0) |
+           (st->disposition & AV_DISPOSITION_FORCED ? VXM_TRACK_FORCED : 0) |
+           (st->disposition & AV_DISPOSITION_HEARING_IMPAIRED ? VXM_TRACK_HEARING_IMPAIRED : 0);
+}
+
 bool IsAttachedPicture(const AVStream* st)
 {
     return (st->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
@@ -303,8 +311,15 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
             break;
         }
         case AVMEDIA_TYPE_SUBTITLE:
-            if (index == subtitle) media->m_nSubtitleId = index;
-            media->AddSubtitle(StreamTag(st, "title"), LanguageOf(st), nullptr, index, static_cast<int>(par->codec_id));
+            // The subtitle a conversion takes unless another is chosen: the
+            // best stream, when a route draws it (a default that none draws
+            // adds nothing).
+            if (index == subtitle && SubtitleDrawingOf(par->codec_id) != ESubtitleDrawing::None)
+                media->m_nSubtitleId = index;
+            media->AddSubtitle(StreamTag(st, "title"), LanguageOf(st),
+                               par->codec_id != AV_CODEC_ID_NONE ? avcodec_get_name(par->codec_id) : nullptr, index,
+                               static_cast<int>(par->codec_id));
+            media->m_lstSubtitle.back()->m_nFlags = TrackFlagsOf(st);
             break;
         default:
             break;

@@ -112,12 +112,14 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
                     media->m_strSourcePath.c_str());
         return -1;
     }
-    if (const VXM_SUBTITLE* subtitle = UndrawableChosenSubtitle(media, this)) {
+    if (const int index = UndrawableChosenSubtitle(media, this); index >= 0) {
+        const VXM_SUBTITLE* subtitle = media->GetSubtitleAt(index);
         const std::wstring name = subtitle->m_strLanguageText.empty()
                                       ? subtitle->m_strDisplayName
                                       : subtitle->m_strDisplayName + L" (" + subtitle->m_strLanguageText + L")";
         media->m_strLastError = name + L" cannot be drawn on the picture: its format is not one this program reads. "
                                        L"Choose another subtitle, or none.";
+        media->m_nLastErrorSubtitle = index;
         LogMessageW(kLogCategory, L"%s: the chosen subtitle stream %d (codec %d) cannot be drawn",
                     media->m_strSourcePath.c_str(), subtitle->m_nId, subtitle->m_nId2);
         return -1;

@@ -479,26 +479,21 @@ VXM_SUBTITLE_STYLE SubtitleStyleFor(int codec)
     return style;
 }
 
-ESubtitleDrawing SubtitleDrawingOf(int codec)
+int UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile)
 {
-    if (codec == AV_CODEC_ID_SRT || codec == AV_CODEC_ID_SUBRIP || IsSsaFamily(codec))
-        return ESubtitleDrawing::Text;
-    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(static_cast<AVCodecID>(codec));
-    if (!descriptor || descriptor->type != AVMEDIA_TYPE_SUBTITLE || !avcodec_find_decoder(descriptor->id))
-        return ESubtitleDrawing::None;
-    if (descriptor->props & AV_CODEC_PROP_BITMAP_SUB)
-        return ESubtitleDrawing::Picture;
-    return descriptor->props & AV_CODEC_PROP_TEXT_SUB ? ESubtitleDrawing::Text : ESubtitleDrawing::None;
-}
-
-const VXM_SUBTITLE* UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile)
-{
-    if (media->m_nMediaKind != 0 || profile->m_nSkipSourceTracks || profile->m_nProfileCode == 28)
-        return nullptr;
-    const VXM_SUBTITLE* subtitle = ChosenFileSubtitle(media);
-    if (!subtitle || subtitle->m_bExternal || SubtitleDrawingOf(SubtitleCodecOf(*subtitle)) != ESubtitleDrawing::None)
-        return nullptr;
-    return subtitle;
+    if (media->m_nMediaKind != 0 || profile->m_nSkipSourceTracks || profile->m_nProfileCode == 28 ||
+        !media->m_pSelection || media->m_pSelection->m_nSubtitle < 0)
+        return -1;
+    // Sound alone has no picture to draw on.
+    bool picture = false;
+    for (const auto& command : profile->m_lstCommands)
+        picture = picture || command->m_nEngine != PROFILE_ENGINE_MPLAYER;
+    const int index = media->m_pSelection->m_nSubtitle;
+    const VXM_SUBTITLE* subtitle = media->GetSubtitleAt(index);
+    if (!picture || !subtitle || subtitle->m_bExternal ||
+        SubtitleDrawingOf(SubtitleCodecOf(*subtitle)) != ESubtitleDrawing::None)
+        return -1;
+    return index;
 }
 
 int SubtitleCodecOf(const VXM_SUBTITLE& subtitle)

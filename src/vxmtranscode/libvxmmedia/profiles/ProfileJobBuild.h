@@ -6,6 +6,7 @@
 #include "CmdOpts.h"
 #include "OutputProfile.h"
 #include "ProfileManager.h"
+#include "SubtitleDrawing.h"
 #include "VXMMediaBase.h"
 
 // The engine settings the builders read; the defaults without a manager.
@@ -177,10 +178,6 @@ void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMed
                           const std::wstring& folder);
 // Codec of a subtitle record; external files by their extension.
 int SubtitleCodecOf(const VXM_SUBTITLE& subtitle);
-// How a subtitle codec reaches the picture: text is cut into an ASS file the
-// subtitle filter draws, pictures are decoded by the transcoder ("-sst").
-enum class ESubtitleDrawing { Text, Picture, None };
-ESubtitleDrawing SubtitleDrawingOf(int codec);
 // The encoding a file's byte-order mark names ("UTF-8", "UTF-16LE",
 // "UTF-16BE"); empty without one.
 std::string ByteOrderMarkEncoding(const std::wstring& path);
@@ -191,6 +188,7 @@ bool BurnsFromSubtitleCopy(const VXM_SUBTITLE& subtitle, double seekStart);
 // The settings a subtitle of `codec` burns with: an SSA or ASS script keeps
 // its own vertical margins while the position is the program's default.
 VXM_SUBTITLE_STYLE SubtitleStyleFor(int codec);
-// The embedded subtitle chosen for a file's conversion that no route draws
-// on the picture (the output neither copies nor skips it); null when none.
-const VXM_SUBTITLE* UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
+// The list position of the embedded subtitle the user chose for a file's
+// conversion that no route draws on its picture (the output neither copies
+// nor skips it); -1 when none.
+int UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
