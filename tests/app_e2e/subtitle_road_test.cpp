@@ -99,6 +99,8 @@ protected:
     {
         row->SetProfile(profile, profile == kMkv ? 1 : profile == kMp3 ? 12 : 0, 0);
         const std::wstring before = row->GetMedia()->GetOutputPath();
+        // The end of this run, not the status the last one left.
+        row->SetStatus(ITEM_STATUS_NONE);
         TEventUI e;
         e.Type = UIEVENT_BUTTONUP;
         e.pSender = m_program.window->GetPaintManager()->FindSubControlByName(row, L"ID_BUTTON_ITEM_CONVER_START");
