@@ -71,8 +71,9 @@ protected:
         ASSERT_NE(pm, nullptr) << name;
         const std::vector<std::string> problems = vxmtest::CheckLayout(*pm);
         EXPECT_TRUE(problems.empty()) << name << " (" << lang << "):" << Joined(problems);
-        if (const std::wstring caption = vxmtest::CaptionText(*pm); !caption.empty())
+        if (const std::wstring caption = vxmtest::CaptionText(*pm); !caption.empty()) {
             EXPECT_EQ(window.GetWidget()->windowTitle().toStdWString(), caption) << name << " (" << lang << ")";
+        }
         static const vxmtest::CTextsOfLanguages texts = vxmtest::ReadTextsOfLanguages();
         if (lang == "de") {
             const std::vector<std::string> english = vxmtest::ControlsShowing(*pm, texts.englishOnly);

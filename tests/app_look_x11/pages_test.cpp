@@ -210,8 +210,9 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
                 pane->GetMediaList()->GetMediaItem(i), L"ID_LABEL_ITEM_STATUS"));
             EXPECT_TRUE(status && status->IsVisible() && !status->IsTextCut()) << "row " << i;
         }
-        if (lang == L"de")
+        if (lang == L"de") {
             EXPECT_TRUE(window->GetPaintManager()->RenderToImage(pane->GetMediaList()).save(VXM_SCREENSHOT_DIR "/row_status_de.png"));
+        }
         MediaStopper().Drain();
         pane->GetMediaList()->RemoveAll();
         window->DestroyWindow();
