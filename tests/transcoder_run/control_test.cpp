@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "VXMJobType.h"
 #include "VXMMediaImpl.h"
@@ -207,4 +213,48 @@ TEST(RunControl, ARunLeavesTheProcessSignalHandlingAsItWas)
         sigaction(signals[i], nullptr, &after[i]);
         EXPECT_EQ(after[i].sa_handler, before[i].sa_handler) << "signal " << signals[i];
     }
+}
+
+// An output cut to a length ends the run there: the rest of the input is not
+// read. The input is a pipe that holds more and stays open until the run ends.
+TEST(RunControl, ACutOutputEndsTheRunWithoutReadingTheRestOfItsInput)
+{
+    vxmtest::CTempDir dir;
+    const std::string src = dir.File("Mitschnitt Übertragung.nut"), pipe = dir.File("live.nut");
+    ASSERT_EQ(vxmtest::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                   "testsrc2=s=64x64:r=25:d=30", "-c:v", "mpeg4", src}),
+              0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, heldOpen = false;
+    std::thread writer([&] {
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        FILE* in = fopen(src.c_str(), "rb");
+        char buf[4096];
+        size_t n;
+        while (in && fd >= 0 && (n = fread(buf, 1, sizeof buf, in)) > 0 && write(fd, buf, n) == static_cast<ssize_t>(n)) {
+        }
+        if (in) fclose(in);
+        std::unique_lock<std::mutex> hold(lock);
+        heldOpen = !ended.wait_for(hold, 60s, [&] { return done; });
+        if (fd >= 0) close(fd);
+    });
+    const std::string out = dir.File("erste Sekunde.mp4");
+    const int code = RunTranscode("-y -i " + Q(pipe) + " -t 1 -vcodec mpeg4 " + Q(out));
+    {
+        std::lock_guard<std::mutex> g(lock);
+        done = true;
+    }
+    ended.notify_all();
+    writer.join();
+    sigaction(SIGPIPE, &old, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(heldOpen) << "the run waited for the end of its input";
+    auto streams = Probe(out);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_NEAR(streams[0].duration, 1.0, 0.05);
 }

@@ -278,14 +278,16 @@ int reap_output(CTranscodeRun& run, OutputStream* ost, ReapMode mode, int64_t dr
     const bool fixed_size = enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size > 0 &&
                             !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     for (;;) {
-        // At the end the sink asks its graph for what the filters still hold.
-        const int flags = mode == ReapMode::Ready ? AV_BUFFERSINK_FLAG_NO_REQUEST : 0;
+        // At the end the sink asks its graph for what the filters still hold; a
+        // cut output asks all along, so that its trim's end is seen at once.
+        const bool cut = of->recording_time != INT64_MAX;
+        const int flags = mode == ReapMode::Ready && !cut ? AV_BUFFERSINK_FLAG_NO_REQUEST : 0;
         int ret = av_buffersink_get_frame_flags(sink, frame, flags);
         if (ret < 0) {
             if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
                 av_log(nullptr, AV_LOG_WARNING, "Error in av_buffersink_get_frame_flags(): %s\n",
                        err2str(ret).c_str());
-            if (ret == AVERROR_EOF && mode == ReapMode::Flush && !ost->finished) close_output_stream(run, ost);
+            if (ret == AVERROR_EOF && mode != ReapMode::Drain && !ost->finished) close_output_stream(run, ost);
             break;
         }
         if (ost->finished) {
