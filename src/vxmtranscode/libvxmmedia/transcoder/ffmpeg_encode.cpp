@@ -71,19 +71,31 @@ int video_sync_method_for(CTranscodeRun& run, OutputStream* ost)
     return vsync;
 }
 
+// How long a picture lasts, in output frames: one, or the source's frame
+// period when shorter; without filters of the user's, the picture's own
+// duration when it makes at least one whole output frame.
+double frame_duration(CTranscodeRun& run, const OutputStream* ost, const AVFrame* frame)
+{
+    const AVCodecContext* enc = ost->enc_ctx;
+    const double tb = av_q2d(enc->time_base);
+    double duration = 1.0;
+    if (ost->frame_rate.num && ost->frame_rate.den) duration = 1.0 / (av_q2d(ost->frame_rate) * tb);
+    if (!ost->filter || !ost->filter->filter) return duration;
+    const AVRational source_rate = av_buffersink_get_frame_rate(ost->filter->filter);
+    if (source_rate.num > 0 && source_rate.den > 0) duration = FFMIN(duration, 1.0 / (av_q2d(source_rate) * tb));
+    const bool user_filters = ost->avfilter != "null" || !ost->filter->graph->graph_desc.empty();
+    if (ost->source_index < 0 || user_filters || frame->pkt_duration <= 0) return duration;
+    const AVStream* st = run.ctx->input_streams[ost->source_index]->st;
+    const long own = lrint(static_cast<double>(frame->pkt_duration) * av_q2d(st->time_base) / tb);
+    return own > 0 ? static_cast<double>(own) : duration;
+}
+
 void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double sync_ipts)
 {
     CToolContext* ctx = run.ctx;
     AVCodecContext* enc = ost->enc_ctx;
     OutputStreamRun& r = run_of(run, ost);
-    double duration = 1.0;
-    if (ost->frame_rate.num && ost->frame_rate.den)
-        duration = 1.0 / (av_q2d(ost->frame_rate) * av_q2d(enc->time_base));
-    if (ost->filter && ost->filter->filter && frame->pkt_duration > 0) {
-        AVRational ftb = av_buffersink_get_time_base(ost->filter->filter);
-        double d = frame->pkt_duration * av_q2d(ftb) / av_q2d(enc->time_base);
-        if (d > 0) duration = FFMIN(duration, d);
-    }
+    double duration = frame_duration(run, ost, frame);
 
     double delta0 = sync_ipts - ost->sync_opts;
     double delta = delta0 + duration;
@@ -141,8 +153,9 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
     }
     r.last_dropped = nb_frames == nb0_frames;
 
-    // The burn-in draws once into the new picture; copies share it.
-    if (nb_frames > nb0_frames && run.burn.stream_index >= 0) {
+    // The burn-in draws once into the new picture; its copies share it, and
+    // so do later ones of a picture dropped here (it stays the last one).
+    if (run.burn.stream_index >= 0) {
         double ftime = frame->pts != AV_NOPTS_VALUE ? frame->pts * av_q2d(enc->time_base)
                                                     : ost->sync_opts * av_q2d(enc->time_base);
         if (burn_in_frame(run, ost, frame, ftime) < 0) run.failed = true;
@@ -168,7 +181,7 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
     if (!r.last_frame) r.last_frame = av_frame_alloc();
     if (r.last_frame) {
         av_frame_unref(r.last_frame);
-        if (nb_frames > nb0_frames) av_frame_ref(r.last_frame, frame);
+        av_frame_ref(r.last_frame, frame);
     }
 }
 
