@@ -344,6 +344,13 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), decodedMs, profileId == 29 ? 26 : 150);
                 const bool video = profileId == 2 || profileId == 5;
                 EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && withCover ? "ia" : "a");
+                if (video && withCover) {  // the cover keeps its square, whatever aspect the video gets
+                    std::string aspect;
+                    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                         "stream=display_aspect_ratio", "-of", "csv=p=0",
+                                         WideToUtf8(media.GetOutputPath())}, &aspect);
+                    EXPECT_EQ(aspect.substr(0, 3), "1:1");
+                }
                 continue;
             }
             EXPECT_TRUE(code != 0 && code != -1) << code;
