@@ -69,11 +69,11 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
         args.push_back(dir.File(c.name));
         ASSERT_TRUE(vxmtest::RunFfmpeg(args)) << c.name;
     }
-    // A WMV 8 era capture: frames 33 ms apart, then long gaps, and a guessed
-    // rate (120 fps) far above the output's.
+    // A WMV 8 era capture: frames 33 ms apart, then long gaps (two at its
+    // end), and a guessed rate (120 fps) far above the output's.
     const std::string irregular = dir.File("Café irregular.asf");
-    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=d=11.5:s=160x120:r=120", "-f", "lavfi", "-i",
-                                    "sine=d=11.5:r=8000", "-vf",
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=120", "-f", "lavfi", "-i",
+                                    "sine=d=12:r=8000", "-vf",
                                     "select='lt(mod(n,120),48)*not(mod(n,4))+gte(mod(n,120),48)*not(mod(n,41))'",
                                     "-fps_mode", "vfr", "-c:v", "msmpeg4", "-c:a", "wmav2", "-ac", "1", irregular}));
     const std::string mixed = Joined(dir, "Café mono then stereo.mp3", {"mono.mp3", "stereo.mp3"});
