@@ -300,6 +300,9 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25", "-f", "lavfi", "-i",
                                     "sine=d=0.064:r=48000", "-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video", "-c:a",
                                     "ac3", "-t", "0.064", "-bsf:v", "noise=dropamount=1", noPictures}));
+    // 46 ms of sound, whose MP3 of three frames readers take for an H.263 picture.
+    const std::string blip = m_dir.File("Café blip.wma"), unread = "holds no audio frame that players find";
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=0.09:r=22050", "-c:a", "wmav1", blip}));
     const std::pair<std::string, std::string> rows[] = {
         {TaggedWavPack(m_dir, "Café tagged.wv"), ""},
         {musepack, ""},
@@ -310,7 +313,8 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         {m_dir.File("東京の夜 header only.wav"), "is empty, nothing was encoded"},
         {m_dir.File("Café no frames.flac"), "is empty, nothing was encoded"},
         {m_dir.File("Café no packets.wma"), "is empty, nothing was encoded"},
-        {coverOnly, noSound}};
+        {coverOnly, noSound},
+        {blip, unread}};
     for (size_t row = GetParam(); row < std::size(rows); row += kOutcomeShards) {
         const auto& [file, reason] = rows[row];
         const std::string out = m_dir.File("out " + std::filesystem::path(file).filename().string());
@@ -326,6 +330,7 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         if (reason.empty()) profiles.insert(profiles.end(), {2, 5});
         if (file == mixed) profiles = {22, 29, 2};  // MP3, WAV and MKV: each rebuilds its own graph
         if (file == noPictures) profiles = {22, 2};  // MP3, and MKV whose video goes
+        if (file == blip) profiles = {22};
         for (int profileId : profiles) {
             SCOPED_TRACE(file + " with profile " + std::to_string(profileId));
             CVXMMediaImpl media;
@@ -339,6 +344,13 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), decodedMs, profileId == 29 ? 26 : 150);
                 const bool video = profileId == 2 || profileId == 5;
                 EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && withCover ? "ia" : "a");
+                if (video && withCover) {  // the cover keeps its square, whatever aspect the video gets
+                    std::string aspect;
+                    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                         "stream=display_aspect_ratio", "-of", "csv=p=0",
+                                         WideToUtf8(media.GetOutputPath())}, &aspect);
+                    EXPECT_EQ(aspect.substr(0, 3), "1:1");
+                }
                 continue;
             }
             EXPECT_TRUE(code != 0 && code != -1) << code;

@@ -69,6 +69,13 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
         args.push_back(dir.File(c.name));
         ASSERT_TRUE(vxmtest::RunFfmpeg(args)) << c.name;
     }
+    // A WMV 8 era capture: frames 33 ms apart, then long gaps (two at its
+    // end), and a guessed rate (120 fps) far above the output's.
+    const std::string irregular = dir.File("Café irregular.asf");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=120", "-f", "lavfi", "-i",
+                                    "sine=d=12:r=8000", "-vf",
+                                    "select='lt(mod(n,120),48)*not(mod(n,4))+gte(mod(n,120),48)*not(mod(n,41))'",
+                                    "-fps_mode", "vfr", "-c:v", "msmpeg4", "-c:a", "wmav2", "-ac", "1", irregular}));
     const std::string mixed = Joined(dir, "Café mono then stereo.mp3", {"mono.mp3", "stereo.mp3"});
     const std::string resized = Joined(dir, "東京 small then large.h264", {"s.264", "l.264"});
     const std::vector<OracleLine> lines = {
@@ -93,6 +100,8 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
         {"PQ kept", "-i " + Q(dir.File(colours[2].name)) + " -vcodec libx265 -x265-params log-level=error", "mp4"},
         {"HLG scaled", "-i " + Q(dir.File(colours[3].name)) + " -vf scale=80:60 -vcodec libvpx", "webm"},
         {"HLG kept", "-i " + Q(dir.File(colours[3].name)) + " -vcodec libx264", "mkv"},
+        {"irregular frames to 25 fps", "-i " + Q(irregular) + " -r 25 -vf \"scale=160:120,pad=160:120:0:0\" "
+                                       "-vcodec libx264 -acodec aac", "mp4"},
     };
     for (size_t i = GetParam(); i < lines.size(); i += kOracleShards) {
         const auto& l = lines[i];

@@ -2,6 +2,7 @@
 // dropped or duplicated to the output frame rate and get the burn-in.
 #include "ffmpeg_transcode.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -71,19 +72,67 @@ int video_sync_method_for(CTranscodeRun& run, OutputStream* ost)
     return vsync;
 }
 
+// Encodes one picture at the next output time; false once the output's
+// length is reached (the stream is closed).
+bool encode_picture(CTranscodeRun& run, OutputStream* ost, AVFrame* picture)
+{
+    const AVCodecContext* enc = ost->enc_ctx;
+    const int64_t recording_time = run.ctx->output_files[ost->file_index]->recording_time;
+    picture->pts = ost->sync_opts;
+    if (recording_time != INT64_MAX &&
+        av_compare_ts(ost->sync_opts, enc->time_base, recording_time, AV_TIME_BASE_Q) >= 0) {
+        close_output_stream(run, ost);
+        return false;
+    }
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    picture->key_frame = 0;
+    if (ost->top_field_first >= 0) picture->top_field_first = !!ost->top_field_first;
+    encode_frame(run, ost, picture);
+    ost->sync_opts++;
+    ost->frame_number++;
+    return true;
+}
+
+// At the end of the stream the last picture stays as long as pictures were
+// repeated lately: the middle one of the last three repeat counts.
+void finish_video_out(CTranscodeRun& run, OutputStream* ost)
+{
+    OutputStreamRun& r = run_of(run, ost);
+    const int64_t* n = r.last_nb0;
+    int64_t copies = std::max(std::min(n[0], n[1]), std::min(std::max(n[0], n[1]), n[2]));
+    copies = FFMIN(copies, ost->max_frames - ost->frame_number);
+    if (!r.last_frame || !r.last_frame->buf[0] || copies <= 0) return;
+    run.nb_frames_dup += copies;
+    av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(copies - 1));
+    for (int64_t i = 0; i < copies; i++)
+        if (!encode_picture(run, ost, r.last_frame)) break;
+}
+
+// How long a picture lasts, in output frames: one, or the source's frame
+// period when shorter; without filters of the user's, the picture's own
+// duration when it makes at least one whole output frame.
+double frame_duration(CTranscodeRun& run, const OutputStream* ost, const AVFrame* frame)
+{
+    const AVCodecContext* enc = ost->enc_ctx;
+    const double tb = av_q2d(enc->time_base);
+    double duration = 1.0;
+    if (ost->frame_rate.num && ost->frame_rate.den) duration = 1.0 / (av_q2d(ost->frame_rate) * tb);
+    if (!ost->filter || !ost->filter->filter) return duration;
+    const AVRational source_rate = av_buffersink_get_frame_rate(ost->filter->filter);
+    if (source_rate.num > 0 && source_rate.den > 0) duration = FFMIN(duration, 1.0 / (av_q2d(source_rate) * tb));
+    const bool user_filters = ost->avfilter != "null" || !ost->filter->graph->graph_desc.empty();
+    if (ost->source_index < 0 || user_filters || frame->pkt_duration <= 0) return duration;
+    const AVStream* st = run.ctx->input_streams[ost->source_index]->st;
+    const long own = lrint(static_cast<double>(frame->pkt_duration) * av_q2d(st->time_base) / tb);
+    return own > 0 ? static_cast<double>(own) : duration;
+}
+
 void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double sync_ipts)
 {
     CToolContext* ctx = run.ctx;
     AVCodecContext* enc = ost->enc_ctx;
     OutputStreamRun& r = run_of(run, ost);
-    double duration = 1.0;
-    if (ost->frame_rate.num && ost->frame_rate.den)
-        duration = 1.0 / (av_q2d(ost->frame_rate) * av_q2d(enc->time_base));
-    if (ost->filter && ost->filter->filter && frame->pkt_duration > 0) {
-        AVRational ftb = av_buffersink_get_time_base(ost->filter->filter);
-        double d = frame->pkt_duration * av_q2d(ftb) / av_q2d(enc->time_base);
-        if (d > 0) duration = FFMIN(duration, d);
-    }
+    double duration = frame_duration(run, ost, frame);
 
     double delta0 = sync_ipts - ost->sync_opts;
     double delta = delta0 + duration;
@@ -140,9 +189,13 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
         av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(nb_frames - 1));
     }
     r.last_dropped = nb_frames == nb0_frames;
+    r.last_nb0[2] = r.last_nb0[1];
+    r.last_nb0[1] = r.last_nb0[0];
+    r.last_nb0[0] = nb0_frames;
 
-    // The burn-in draws once into the new picture; copies share it.
-    if (nb_frames > nb0_frames && run.burn.stream_index >= 0) {
+    // The burn-in draws once into the new picture; its copies share it, and
+    // so do later ones of a picture dropped here (it stays the last one).
+    if (run.burn.stream_index >= 0) {
         double ftime = frame->pts != AV_NOPTS_VALUE ? frame->pts * av_q2d(enc->time_base)
                                                     : ost->sync_opts * av_q2d(enc->time_base);
         if (burn_in_frame(run, ost, frame, ftime) < 0) run.failed = true;
@@ -150,25 +203,12 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
 
     for (int64_t i = 0; i < nb_frames; i++) {
         AVFrame* in_picture = (i < nb0_frames && r.last_frame) ? r.last_frame : frame;
-        if (!in_picture->buf[0]) return;
-        in_picture->pts = ost->sync_opts;
-        if (ctx->output_files[ost->file_index]->recording_time != INT64_MAX &&
-            av_compare_ts(ost->sync_opts, enc->time_base, ctx->output_files[ost->file_index]->recording_time,
-                          AV_TIME_BASE_Q) >= 0) {
-            close_output_stream(run, ost);
-            return;
-        }
-        in_picture->pict_type = AV_PICTURE_TYPE_NONE;
-        in_picture->key_frame = 0;
-        if (ost->top_field_first >= 0) in_picture->top_field_first = !!ost->top_field_first;
-        encode_frame(run, ost, in_picture);
-        ost->sync_opts++;
-        ost->frame_number++;
-        }
+        if (!in_picture->buf[0] || !encode_picture(run, ost, in_picture)) return;
+    }
     if (!r.last_frame) r.last_frame = av_frame_alloc();
     if (r.last_frame) {
         av_frame_unref(r.last_frame);
-        if (nb_frames > nb0_frames) av_frame_ref(r.last_frame, frame);
+        av_frame_ref(r.last_frame, frame);
     }
 }
 
@@ -287,7 +327,10 @@ int reap_output(CTranscodeRun& run, OutputStream* ost, ReapMode mode, int64_t dr
             if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
                 av_log(nullptr, AV_LOG_WARNING, "Error in av_buffersink_get_frame_flags(): %s\n",
                        err2str(ret).c_str());
-            if (ret == AVERROR_EOF && mode != ReapMode::Drain && !ost->finished) close_output_stream(run, ost);
+            if (ret == AVERROR_EOF && mode != ReapMode::Drain && !ost->finished) {
+                if (enc->codec_type == AVMEDIA_TYPE_VIDEO) finish_video_out(run, ost);
+                close_output_stream(run, ost);
+            }
             break;
         }
         if (ost->finished) {

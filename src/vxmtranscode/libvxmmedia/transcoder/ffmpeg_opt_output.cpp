@@ -254,7 +254,10 @@ OutputStream* new_video_stream(OptionsContext* o, AVFormatContext* oc, int sourc
             exit_program(ctx, 1);
         }
     }
-    if (const SpecifierOpt* so = match_per_stream_opt(o->frame_aspect_ratios, oc, st, ctx)) {
+    // The aspect is the video's: a cover picture keeps its own shape.
+    const bool cover = source_index >= 0 &&
+                       (ctx->input_streams[source_index]->st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    if (const SpecifierOpt* so = cover ? nullptr : match_per_stream_opt(o->frame_aspect_ratios, oc, st, ctx)) {
         AVRational q;
         if (av_parse_ratio(&q, so->str.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0) {
             av_log(nullptr, AV_LOG_FATAL, "Invalid aspect ratio: %s\n", so->str.c_str());

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include "AvHandles.h"
 #include "CmdFFplay.h"
 #include "EngineGlobals.h"
 #include "EngineLog.h"
@@ -129,6 +131,30 @@ const char* empty_output_reason(const CToolContext* ctx, size_t file_index)
     if (written || !picture_or_sound) return nullptr;
     if (!cover) return "is empty, nothing was encoded";
     return silent ? "holds only the cover picture, the source gave no sound" : nullptr;
+}
+
+// Why an MP3 output that was written is no sound to its readers, or null when
+// it is: a few frames of sound are too little for a reader that tells formats
+// by their content to take them for MP3 (it opens nothing, or a video).
+const char* unread_sound_reason(const OutputFile* of)
+{
+    const AVFormatContext* oc = of->ctx;
+    if (strcmp(oc->oformat->name, "mp3") != 0 || (oc->oformat->flags & AVFMT_NOFILE)) return nullptr;
+    const char* protocol = avio_find_protocol_name(oc->url);
+    if (!protocol || strcmp(protocol, "file") != 0) return nullptr;  // a pipe is not read back
+    constexpr const char* kReason = "holds no audio frame that players find: too little sound to be recognised as MP3";
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, oc->url, nullptr, nullptr) < 0) return kReason;
+    const CAvInputPtr ic(raw);
+    const CAvPacketPtr pkt(av_packet_alloc());
+    // The sound comes first in an MP3; a few packets tell.
+    constexpr int kPacketsLooked = 8;
+    for (int n = 0; pkt && n < kPacketsLooked && av_read_frame(ic.get(), pkt.get()) >= 0; n++) {
+        const bool sound = ic->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+        av_packet_unref(pkt.get());
+        if (sound) return nullptr;
+    }
+    return kReason;
 }
 
 void wait_while_paused(CTranscodeRun& run)
@@ -285,6 +311,7 @@ int transcode_main(CTranscodeRun& run, const std::wstring& line)
     if (run.failed) exit_program(ctx, VXM_EXIT_RUN_FAILED);
     for (size_t i = 0; i < ctx->output_files.size() && ctx->main_return_code == 0; i++) {
         const char* reason = empty_output_reason(ctx, i);
+        if (!reason) reason = unread_sound_reason(ctx->output_files[i].get());
         if (!reason) continue;
         av_log(nullptr, AV_LOG_ERROR, "Output file %s %s\n", ctx->output_files[i]->ctx->url, reason);
         exit_program(ctx, VXM_EXIT_RUN_FAILED);

@@ -35,6 +35,7 @@ struct OutputStreamRun {
     int64_t end_pts_us = AV_NOPTS_VALUE;  // end of the last written packet
     AVFrame* last_frame = nullptr;     // last video frame sent (for duplicates)
     int last_dropped = 0;
+    int64_t last_nb0[3] = {0, 0, 0};   // copies of the picture before, at the last three pictures
     FILE* pass_log = nullptr;          // first-pass statistics written here
     int stats_frames = 0;              // packets counted in the "vstats" file
     AVFrame* audio_carry = nullptr;    // samples short of a whole frame, left by a graph that was rebuilt
