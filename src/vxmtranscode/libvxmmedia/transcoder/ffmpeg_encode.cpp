@@ -148,7 +148,8 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
         if (burn_in_frame(run, ost, frame, ftime) < 0) run.failed = true;
     }
 
-    for (int64_t i = 0; i < nb_frames; i++) {
+    // A stop ends the copies a gap in the stamps asks for (hours of them).
+    for (int64_t i = 0; i < nb_frames && !ctx->received_sigterm.load(); i++) {
         AVFrame* in_picture = (i < nb0_frames && r.last_frame) ? r.last_frame : frame;
         if (!in_picture->buf[0]) return;
         in_picture->pts = ost->sync_opts;
@@ -164,7 +165,7 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
         encode_frame(run, ost, in_picture);
         ost->sync_opts++;
         ost->frame_number++;
-        }
+    }
     if (!r.last_frame) r.last_frame = av_frame_alloc();
     if (r.last_frame) {
         av_frame_unref(r.last_frame);
@@ -277,7 +278,7 @@ int reap_output(CTranscodeRun& run, OutputStream* ost, ReapMode mode, int64_t dr
     OutputFile* of = ctx->output_files[ost->file_index].get();
     const bool fixed_size = enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size > 0 &&
                             !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-    for (;;) {
+    while (!ctx->received_sigterm.load()) {
         // At the end the sink asks its graph for what the filters still hold.
         const int flags = mode == ReapMode::Ready ? AV_BUFFERSINK_FLAG_NO_REQUEST : 0;
         int ret = av_buffersink_get_frame_flags(sink, frame, flags);
