@@ -247,8 +247,7 @@ TEST_F(ConversionOutcome, AFailedConversionKeepsTheToolsErrorLine)
 TEST_F(ConversionOutcome, AStopAmidHoursOfDuplicatedFramesEndsTheJobAtOnceAndLeavesNoFile)
 {
     const std::string clip = m_dir.File("Ferien – Lücke.mkv");
-    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=2", "-vf",
-                                    "setpts=PTS+gte(N\\,25)*72000/TB", "-c:v", "libx264", clip}));
+    ASSERT_TRUE(vxmtest::MakeStampGapVideo(clip));
     CVXMMediaImpl media;
     media.SetSourcePath(Utf8ToWide(clip));
     ASSERT_EQ(media.Probe(), 0);
