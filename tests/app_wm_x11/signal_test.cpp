@@ -1,14 +1,22 @@
 // The program as the session ends it: SIGTERM with the options window open
 // cancels the options and ends the program as closing its main window does,
-// with exit code 0.
+// with exit code 0. Closed while it converts, answered Yes, it ends within
+// moments and leaves no part of the output.
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/test_media.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -60,6 +68,71 @@ TEST(EndOnSignal, WithTheOptionsOpenTheProgramEndsAsItsWindowClosesWithCodeZero)
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::fprintf(stderr, "the program ended %lld ms after the signal\n", static_cast<long long>(took.count()));
     EXPECT_EQ(code, 0);
+}
+
+// The size of the conversion's output under way in the user's home (its
+// name starts with ".vxmpart-"); -1 when there is none.
+long long PartialOutputSize()
+{
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(std::getenv("HOME"), ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->path().filename().string().rfind(".vxmpart-", 0) == 0) return static_cast<long long>(it->file_size(ec));
+    return -1;
+}
+
+// The middle of the Convert button: the first line of the screen with a run
+// of its green wider than the format badges of the rows.
+std::pair<int, int> ConvertButton()
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0, run = 0; x < screen.width(); ++x) {
+            run = (screen.pixel(x, y) & 0xFFFFFF) == 0x2E7D32 ? run + 1 : 0;
+            if (run == 100) return {x - 50, y + 10};
+        }
+    return {-1, -1};
+}
+
+TEST(EndOnClose, ClosedWhileCopyingFramesAndAnsweredYesTheProgramEndsAtOnceAndLeavesNoOutput)
+{
+    // Its stamps jump by 20 hours: the MP4 profile fills the gap with copies.
+    vxmtest::CTempDir dir;
+    const std::string clip = dir.File("Ferien – Lücke.mkv");
+    ASSERT_TRUE(vxmtest::MakeStampGapVideo(clip));
+    CChildProcess program;
+    CChildOptions options;
+    options.stdoutMode = EChildStream::Null;
+    options.stderrMode = EChildStream::Null;
+    ASSERT_TRUE(program.Start({Utf8ToWide(std::string(VXM_BIN_DIR) + "/VXMPro"), Utf8ToWide(clip)}, options))
+        << program.LastError();
+    std::string main = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vexmora Professional$"});
+    main = main.substr(0, main.find('\n'));
+
+    // Convert (the file's row comes once it is read; the button moves up as
+    // its hint goes), until more than the source's two seconds are written.
+    while (PartialOutputSize() < (1 << 20)) {
+        const auto [x, y] = ConvertButton();
+        if (x >= 0 && PartialOutputSize() < 0)
+            Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    }
+
+    const auto box = Geometry(main);
+    Xdotool({"mousemove", std::to_string(box.at("X") + box.at("WIDTH") - 22), std::to_string(box.at("Y") + 24), "click",
+             "1"});
+    while (Xdotool({"getactivewindow"}).substr(0, main.size()) == main) {
+    }  // the question comes
+    const auto asked = std::chrono::steady_clock::now();
+    Xdotool({"key", "Return"});  // Yes
+    int code = -1;
+    const bool ended = program.Wait(10000, &code);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    if (!ended) program.Kill();
+    ASSERT_TRUE(ended) << "the program still runs 10 s after the close";
+    std::fprintf(stderr, "the program ended %lld ms after the answer\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took.count(), 2000);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(PartialOutputSize(), -1);
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 
 #include <SDL/SDL.h>
 
+#include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 using namespace mediaopstest;
 
@@ -236,6 +239,45 @@ TEST_F(ConversionOutcome, AFailedConversionKeepsTheToolsErrorLine)
     for (const std::string& line : g_logLines)
         logged = logged || (line.rfind("ffmpeg: ", 0) == 0 && line.find("Invalid data found") != std::string::npos);
     EXPECT_TRUE(logged);
+}
+
+// A video whose stamps jump by 20 hours after its first second: the MP4
+// profile's constant rate fills the gap with copies of one frame, hours of
+// them. A stop in the middle of that ends the job at once and leaves no file.
+TEST_F(ConversionOutcome, AStopAmidHoursOfDuplicatedFramesEndsTheJobAtOnceAndLeavesNoFile)
+{
+    const std::string clip = m_dir.File("Ferien – Lücke.mkv");
+    ASSERT_TRUE(vxmtest::MakeStampGapVideo(clip));
+    CVXMMediaImpl media;
+    media.SetSourcePath(Utf8ToWide(clip));
+    ASSERT_EQ(media.Probe(), 0);
+    media.SetOutputFolder(W(m_dir.File("out")));
+    IProfile* mp4 = m_manager->FindProfileById(0);
+    mp4->SetVideoBitrate(L"600");
+    CRecordingWindow window;
+    media.StartConvert(mp4, window.Get(), 0);
+    // More than the two seconds of the source make at that rate: copies.
+    auto written = [&] {
+        uintmax_t size = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.File("out"))) size += entry.file_size();
+        return size;
+    };
+    while (written() < (1u << 20)) {
+        window.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    const auto asked = std::chrono::steady_clock::now();
+    media.StopConvert();
+    ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::fprintf(stderr, "the job ended %lld ms after the stop\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took.count(), 2000);
+    for (const CPosted& p : window.Messages())
+        if (p.message == WM_VXM_JOB_FINISHED) {
+            EXPECT_EQ(p.wParam, -1);
+        }
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("out")));
 }
 
 // A 5 s WavPack with an ID3v1 block appended, as taggers do; `blocks` > 0

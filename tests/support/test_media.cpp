@@ -103,6 +103,12 @@ bool MakeVideoClip(const std::string& path, double seconds, int width, int heigh
     return RunFfmpeg(args);
 }
 
+bool MakeStampGapVideo(const std::string& path)
+{
+    return RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=2", "-vf", "setpts=PTS+gte(N\\,25)*72000/TB", "-c:v",
+                      "libx264", path});
+}
+
 bool MakeBroadcastCapture(const std::string& path, const std::string& clip)
 {
     // The program's tables alone, in two transport packets; ffmpeg copies

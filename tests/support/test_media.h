@@ -45,6 +45,10 @@ const TestMedia& GetTestMedia();
 bool MakeVideoClip(const std::string& path, double seconds = 2.0, int width = 160, int height = 120,
                    const std::vector<std::string>& extraOutputArgs = {});
 
+// Two seconds of 320x240 H.264 whose stamps jump by 20 hours after the
+// first: a constant-rate output fills the gap with copies of one frame.
+bool MakeStampGapVideo(const std::string& path);
+
 // A TV capture as broadcasts hold it: the picture and sound of `clip`, then
 // a teletext track whose language field holds bytes of no language, DVB
 // subtitles in English for the hearing impaired, and DVB subtitles whose

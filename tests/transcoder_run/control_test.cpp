@@ -19,6 +19,7 @@
 
 #include "VXMJobType.h"
 #include "VXMMediaImpl.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "run_support.h"
 #include "support/test_media.h"
@@ -152,6 +153,39 @@ TEST(RunControl, StopEndsTheRunAndIsNeverASuccess)
     EXPECT_NE(code.load(), 0);
     EXPECT_NE(code.load(), 1);
     EXPECT_EQ(runner.received_sigterm.load(), -1);
+}
+
+TEST(RunControl, AStopEndsARunWaitingForItsInput)
+{
+    // A server that takes the run's connection and sends nothing.
+    CChildProcess silent;
+    CChildOptions options;
+    options.stdoutMode = EChildStream::Pipe;
+    ASSERT_TRUE(silent.Start({L"python3", L"-c",
+                              L"import socket,time\ns=socket.create_server(('127.0.0.1',0))\n"
+                              L"print(s.getsockname()[1],flush=True)\nc=s.accept()\nprint('taken',flush=True)\n"
+                              L"time.sleep(60)"},
+                             options));
+    std::string said;
+    auto heard = [&](const char* word) {
+        char buffer[64];
+        for (long got; said.find(word) == std::string::npos && (got = silent.ReadStdout(buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<size_t>(got));
+        return said.find(word) != std::string::npos;
+    };
+    ASSERT_TRUE(heard("\n"));
+    vxmtest::CTempDir dir;
+    CCmdFFplay runner;
+    std::atomic<int> code{-100};
+    std::thread worker([&] {
+        code = RunTranscode(runner, "-y -i tcp://127.0.0.1:" + said.substr(0, said.find('\n')) + " " +
+                                        Q(dir.File("never.mp4")));
+    });
+    EXPECT_TRUE(heard("taken"));
+    runner.RequestStop();
+    worker.join();
+    EXPECT_NE(code.load(), 0);
+    EXPECT_NE(code.load(), -100);
 }
 
 TEST(RunControl, AStopDuringAPauseEndsTheRun)

@@ -11,11 +11,12 @@ namespace {
 
 std::atomic<DvdInputOpener> g_dvdOpener{nullptr};
 
-// The run's I/O interrupt: answers "stop" once a stop was asked after set-up.
+// The run's I/O interrupt: a stopped run's reads and writes end at once (its
+// output is thrown away), whatever they wait for.
 int decode_interrupt_cb(void* opaque)
 {
     auto* ctx = static_cast<CToolContext*>(opaque);
-    return ctx->received_nb_signals.load() > ctx->transcode_init_done.load();
+    return ctx->received_sigterm.load() != 0 || ctx->received_nb_signals.load() > ctx->transcode_init_done.load();
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void finish_video_out(CTranscodeRun& run, OutputStream* ost)
     if (!r.last_frame || !r.last_frame->buf[0] || copies <= 0) return;
     run.nb_frames_dup += copies;
     av_log(nullptr, AV_LOG_VERBOSE, "*** %d dup!\n", static_cast<int>(copies - 1));
-    for (int64_t i = 0; i < copies; i++)
+    for (int64_t i = 0; i < copies && !run.ctx->received_sigterm.load(); i++)
         if (!encode_picture(run, ost, r.last_frame)) break;
 }
 
@@ -201,7 +201,8 @@ void do_video_out(CTranscodeRun& run, OutputStream* ost, AVFrame* frame, double 
         if (burn_in_frame(run, ost, frame, ftime) < 0) run.failed = true;
     }
 
-    for (int64_t i = 0; i < nb_frames; i++) {
+    // A stop ends the copies a gap in the stamps asks for (hours of them).
+    for (int64_t i = 0; i < nb_frames && !ctx->received_sigterm.load(); i++) {
         AVFrame* in_picture = (i < nb0_frames && r.last_frame) ? r.last_frame : frame;
         if (!in_picture->buf[0] || !encode_picture(run, ost, in_picture)) return;
     }
@@ -317,7 +318,7 @@ int reap_output(CTranscodeRun& run, OutputStream* ost, ReapMode mode, int64_t dr
     OutputFile* of = ctx->output_files[ost->file_index].get();
     const bool fixed_size = enc->codec_type == AVMEDIA_TYPE_AUDIO && enc->frame_size > 0 &&
                             !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-    for (;;) {
+    while (!ctx->received_sigterm.load()) {
         // At the end the sink asks its graph for what the filters still hold; a
         // cut output asks all along, so that its trim's end is seen at once.
         const bool cut = of->recording_time != INT64_MAX;

@@ -216,7 +216,8 @@ int transcode(CTranscodeRun& run)
 
     for (size_t i = 0; i < ctx->output_files.size(); i++) {
         OutputFile* of = ctx->output_files[i].get();
-        if (!of->header_written) continue;
+        // A stopped run's output gets no trailer: it goes, and its I/O is cut off.
+        if (!of->header_written || ctx->received_sigterm.load()) continue;
         int r = av_write_trailer(of->ctx);
         if (r < 0) {
             av_log(nullptr, AV_LOG_ERROR, "Error writing trailer of %s: %s\n", of->ctx->url, err2str(r).c_str());
@@ -247,6 +248,8 @@ int transcode_main(CTranscodeRun& run, const std::wstring& line)
     setvbuf(stderr, nullptr, _IONBF, 0);
 
     begin_transcoder_run(ctx);
+    // The reset clears the stop word: a stop asked before it still holds.
+    if (run.runner && run.runner->IsStopRequested()) ctx->received_sigterm = -1;
     ctx->m_strCommandLine = line;
 
     // The report file follows the engine's settings; it is handed over as
