@@ -170,6 +170,7 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_DVD_MAIN_TITLE", L"%s (Main Title)"},
     {L"ID_STRING_SUBTITLE_TRACK", L"Subtitle %d"},
     {L"ID_STRING_SUBTITLE_NOT_DRAWN", L"%s cannot be drawn on the picture: its format is not one this program reads. Choose another subtitle, or none."},
+    {L"ID_STRING_SUBTITLE_NOT_HELD", L"%s cannot be kept in an MKV file: the format has no place for its kind and it is not read as text. Choose another subtitle, or none."},
     // What a subtitle track is, beside its number and languages.
     {L"ID_STRING_TRACK_TELETEXT", L"Teletext"},
     {L"ID_STRING_TRACK_DVB", L"DVB subtitles"},

@@ -1,9 +1,10 @@
 // Subtitles as users have them, burnt through rows of the real main window and
 // judged as Debian's ffmpeg decodes the outputs (and burns them itself): code
 // pages, byte-order marks, the track a row shows or is given whichever track
-// the file flags, a TV capture's tracks in both languages, text on a white picture,
-// the position slider, a picture track, a script's own margins and the fonts
-// its file carries, and what a row says of a subtitle it cannot draw or read.
+// the file flags, a TV capture's teletext and its tracks in both languages,
+// text on a white picture, the position slider, a picture track, a script's
+// own margins and the fonts its file carries, and what a row says of a
+// subtitle it cannot draw, keep or read.
 // Five frames are kept as screenshots.
 #include "MediaHandler.h"
 #include "MediaListItemUI.h"
@@ -240,14 +241,33 @@ TEST_F(CSubtitleRoad, TheRowShowsTheTrackItBurnsWhicheverTrackTheFlagsMarkAndThe
 
 TEST_F(CSubtitleRoad, ACaptureWhoseFirstSubtitleIsTeletextConvertsUntouchedAndItsTracksFollowTheLanguage)
 {
-    const std::string capture = m_dir.File("Aufnahme.ts");
-    ASSERT_TRUE(vxmtest::MakeBroadcastCapture(capture, Clip(m_dir, "smptebars")));
+    const std::string clip = Clip(m_dir, "smptebars"), capture = m_dir.File("Aufnahme.ts");
+    ASSERT_TRUE(vxmtest::MakeBroadcastCapture(capture, clip));
+    auto kinds = [](const std::string& file) {
+        std::string streams;
+        vxmtest::RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", file},
+                            &streams);
+        return streams;
+    };
     CMediaListItemUI* row = Add(capture);
     CComboUI* combo = SubtitleCombo(row);
-    // No route draws the teletext the engine would take: the row shows no subtitle.
+    // Teletext is drawn when picked: the row shows no subtitle and no output takes one,
+    // nor the streams without frames.
     EXPECT_EQ(combo->GetItemAt(combo->GetCurSel())->GetName(), L"ID_NO_SUBTITLE");
-    Convert(row, kMp4);
-    Convert(row, kMp3);
+    EXPECT_EQ(kinds(Convert(row, kMp4)), "video\naudio\n");
+    EXPECT_EQ(kinds(Convert(row, kMkv)), "video\naudio\n");
+    EXPECT_EQ(kinds(Convert(row, kMp3)), "audio\n");
+    // Picked, its page is burnt as text, and an MKV keeps it as text.
+    combo->SelectItem(0);
+    EXPECT_GT(TextPixels(Frame(Convert(row, kMp4), "0.5"), Frame(clip, "0.5")), 100);
+    std::string text;
+    vxmtest::RunProgram({"ffmpeg", "-v", "error", "-i", Convert(row, kMkv), "-map", "0:s", "-f", "srt", "-"}, &text);
+    EXPECT_NE(text.find("Videotext"), std::string::npos) << text;
+    // A capture whose only sound stream has no frames converts its picture.
+    const std::string silent = m_dir.File("Stumm.mp4"), mute = m_dir.File("Stumme Aufnahme.ts");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", clip, "-an", "-c:v", "copy", silent}));
+    ASSERT_TRUE(vxmtest::MakeBroadcastCapture(mute, silent));
+    EXPECT_EQ(kinds(Convert(Add(mute), kMp4)), "video\n");
     // Named again in German, the language field of bytes of no language reads as none.
     SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST + 1, 0);
     const std::wstring german[] = {L"Untertitel 1 (Videotext)",
@@ -370,6 +390,9 @@ TEST_F(CSubtitleRoad, ASubtitleThatCannotBeDrawnOrReadFailsItsRowWithWhyAndAFile
     Convert(row, kMp4, ITEM_STATUS_FAILED);
     EXPECT_EQ(row->GetStatusToolTip(), L"Subtitle 1 cannot be drawn on the picture: its format is not one this "
                                        L"program reads. Choose another subtitle, or none.");
+    Convert(row, kMkv, ITEM_STATUS_FAILED);
+    EXPECT_EQ(row->GetStatusToolTip(), L"Subtitle 1 cannot be kept in an MKV file: the format has no place for its "
+                                       L"kind and it is not read as text. Choose another subtitle, or none.");
 
     // A script whose header is missing: the reader finds no script in it.
     const std::string ssa = m_dir.File("Nur Ereignisse.ssa");

@@ -220,7 +220,7 @@ TEST_F(JobQueueGolden, EmbeddedTextSubtitleIsExtractedThenBurntIn)
 TEST_F(JobQueueGolden, MkvCopiesTheChosenSubtitle)
 {
     auto media = Media();
-    media->AddSubtitle(nullptr, "eng", nullptr, 2, 0x17008);
+    media->AddSubtitle(nullptr, "eng", nullptr, 2, 0x17011);  // SubRip
     media->SetStreamSelection(0, -1, 0);
     auto lines = Build(*media, m_scope.ById(2));
     ASSERT_EQ(lines.size(), 1u);  // no extraction: the stream is copied

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <spawn.h>
 #include <sys/file.h>
@@ -109,35 +110,94 @@ bool MakeStampGapVideo(const std::string& path)
                       "libx264", path});
 }
 
+namespace {
+
+using namespace std::string_literals;
+
+// A table section with MPEG-2's CRC-32 after it.
+std::string Section(std::string body)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char byte : body) {
+        crc ^= std::uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000 ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) body += char(crc >> shift);
+    return body;
+}
+
+std::string TsPacket(int pid, const std::string& payload, char flags = '\x10')
+{
+    std::string p = std::string{'\x47', char(0x40 | pid >> 8), char(pid), flags} + payload;
+    return p + std::string(188 - p.size(), '\xFF');
+}
+
+// Teletext page 888 at 1 s, flagged as subtitles, with `text` boxed on row 22;
+// the next page's header ends it. A clock reference goes before it.
+std::string TeletextSubtitle(const std::string& text)
+{
+    static const unsigned char hamming[16] = {0x15, 0x02, 0x49, 0x5E, 0x64, 0x73, 0x38, 0x2F,
+                                              0xD0, 0xC7, 0x8C, 0x9B, 0xA1, 0xB6, 0xFD, 0xEA};
+    auto odd = [](unsigned char c) { return char(__builtin_parity(c & 0x7F) ? c & 0x7F : c | 0x80); };
+    auto line = [&](int row, std::string data) {  // a data unit, its bytes sent last bit first
+        std::string unit = {'\x03', '\x2C', '\xE7', '\xE4'};
+        for (unsigned char c : char(hamming[(row & 1) << 3]) + (char(hamming[row >> 1]) + data))
+            unit += char((c * 0x0202020202ULL & 0x010884422010ULL) % 1023);
+        return unit;
+    };
+    auto header = [&](int page) {  // erase, subtitle and suppress-header flags
+        std::string data;
+        for (int n : {page & 15, page >> 4, 0, 8, 0, 8, 1, 0}) data += char(hamming[n]);
+        return line(0, data + std::string(32, odd(' ')));
+    };
+    std::string row = "\x0B\x0B" + text + "\x0A\x0A";
+    row.resize(40, ' ');
+    for (char& c : row) c = odd(static_cast<unsigned char>(c));
+    const std::string pes = std::string("\0\0\1\xBD\0\xB2\x84\x80\x24\x21\0\x05\xBF\x21", 14) + std::string(31, '\xFF') +
+                            '\x10' + header(0x88) + line(22, row) + header(0x89);
+    const std::string clock("\xB7\x10\0\0\xAF\xC8\x7E\0", 8);  // PCR of 1 s
+    return TsPacket(0x1FF, clock, '\x20') + TsPacket(0x101, pes);
+}
+
+// Adds a stream of `type` on `pid` to every program map of a transport stream.
+void AddProgramStream(const std::string& path, char type, int pid)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+        std::string p = bytes.substr(at, 188);
+        if (!(p[1] & 0x40) || (p[3] & 0x30) != 0x10 || p[4] != 0 || p[5] != 0x02) continue;
+        const int length = (p[6] & 0x0F) << 8 | static_cast<unsigned char>(p[7]);
+        std::string body = p.substr(5, 3 + length - 4) + type + char(0xE0 | pid >> 8) + char(pid) + "\xF0\0"s;
+        body[1] = char(0xB0 | (length + 5) >> 8);
+        body[2] = char(length + 5);
+        bytes.replace(at, 188, TsPacket(0, p.substr(4, 1) + Section(body)).replace(1, 3, p.substr(1, 3)));
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace
+
 bool MakeBroadcastCapture(const std::string& path, const std::string& clip)
 {
-    // The program's tables alone, in two transport packets; ffmpeg copies
-    // their tracks beside the clip's.
-    auto section = [](std::string body) {
-        std::uint32_t crc = 0xFFFFFFFF;  // MPEG-2's CRC-32
-        for (unsigned char byte : body) {
-            crc ^= std::uint32_t(byte) << 24;
-            for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000 ? (crc << 1) ^ 0x04C11DB7 : crc << 1;
-        }
-        for (int shift = 24; shift >= 0; shift -= 8) body += char(crc >> shift);
-        return body;
-    };
-    auto packet = [](int pid, const std::string& payload) {
-        std::string p = std::string{'\x47', char(0x40 | pid >> 8), char(pid), '\x10', '\0'} + payload;
-        return p + std::string(188 - p.size(), '\xFF');
-    };
-    using namespace std::string_literals;
+    // The program's tables and a teletext page; ffmpeg copies their tracks
+    // beside the clip's.
     const std::string streams = "\x06\xE1\x01\xF0\x07\x56\x05\xB4nd\x10\x88"s +
                                 "\x06\xE1\x02\xF0\x0A\x59\x08" "eng\x20\x00\x01\x00\x01"s +
                                 "\x06\xE1\x03\xF0\x1A\x59\x18" "ita\x10\x00\x02\x00\x02" "ITA\x10\x00\x02\x00\x02"
                                 "eng\x10\x00\x02\x00\x02"s;
-    const std::string pmt = "\x02\xB0"s + char(13 + streams.size()) + "\x00\x01\xC1\x00\x00\xFF\xFF\xF0\x00"s + streams;
+    const std::string pmt = "\x02\xB0"s + char(13 + streams.size()) + "\x00\x01\xC1\x00\x00\xE1\xFF\xF0\x00"s + streams;
     const std::string tables = path + ".tables.ts";
-    std::ofstream(tables, std::ios::binary) << packet(0, section("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xE1\x00"s))
-                                            << packet(0x100, section(pmt));
-    const bool made = RunFfmpeg({"-i", clip, "-i", tables, "-map", "0:v", "-map", "0:a", "-map", "1", "-c:v", "libx264",
-                                 "-c:a", "mp2", "-c:s", "copy", path});
+    std::ofstream(tables, std::ios::binary)
+        << TsPacket(0, '\0' + Section("\x00\xB0\x0D\x00\x01\xC1\x00\x00\x00\x01\xE1\x00"s))
+        << TsPacket(0x100, '\0' + Section(pmt)) << TeletextSubtitle("Videotext");
+    const bool made = RunFfmpeg({"-i", clip, "-i", tables, "-map", "0:v", "-map", "0:a?", "-map", "1", "-c:v",
+                                 "libx264", "-c:a", "mp2", "-c:s", "copy", path});
     std::remove(tables.c_str());
+    // Streams the muxer would not write: AAC and H.264 without a frame.
+    AddProgramStream(path, '\x0F', 0x1F0);
+    AddProgramStream(path, '\x1B', 0x1F1);
     return made;
 }
 

@@ -49,10 +49,12 @@ bool MakeVideoClip(const std::string& path, double seconds = 2.0, int width = 16
 // first: a constant-rate output fills the gap with copies of one frame.
 bool MakeStampGapVideo(const std::string& path);
 
-// A TV capture as broadcasts hold it: the picture and sound of `clip`, then
-// a teletext track whose language field holds bytes of no language, DVB
-// subtitles in English for the hearing impaired, and DVB subtitles whose
-// field lists "ita,ITA,eng" (the subtitle tracks carry no packets).
+// A TV capture as broadcasts hold it: the picture and sound (if any) of
+// `clip`, then a teletext track whose language field holds bytes of no
+// language, with the subtitle page "Videotext" from 0 s, DVB subtitles in
+// English for the hearing impaired, and DVB subtitles whose field lists
+// "ita,ITA,eng" (without packets), and an AAC and an H.264 stream that have
+// no frame.
 bool MakeBroadcastCapture(const std::string& path, const std::string& clip);
 // A stereo 44.1 kHz WAV of `dataBytes` of silence whose samples are a hole on
 // disk: gigabytes cost nothing (a file system without holes stores them).

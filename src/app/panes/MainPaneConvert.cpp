@@ -139,11 +139,13 @@ std::wstring CMainPaneUI::FailureReason(IVXMMedia* media, int exitCode)
             return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_CODE_PAGE"),
                           {CodePageText(static_cast<unsigned>(data->m_nLastErrorCodePage))});
         }
-        if (data->m_nLastErrorSubtitle >= 0) {
-            // Named as the row names the track.
+        // Named as the row names the track.
+        if (data->m_nLastErrorSubtitle >= 0)
             return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_NOT_DRAWN"),
                           {SubtitleTrackName(media, data->m_nLastErrorSubtitle)});
-        }
+        if (data->m_nLastErrorUnheldSubtitle >= 0)
+            return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_NOT_HELD"),
+                          {SubtitleTrackName(media, data->m_nLastErrorUnheldSubtitle)});
         if (!data->m_strLastError.empty()) return data->m_strLastError;
     }
     // A job that found its input gone says nothing itself.

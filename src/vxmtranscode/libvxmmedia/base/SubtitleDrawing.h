@@ -4,3 +4,7 @@
 
 enum class ESubtitleDrawing { Text, Picture, None };
 ESubtitleDrawing SubtitleDrawingOf(int codec);
+// True for teletext, whose pages the decoder gives as text only when told.
+bool IsTeletext(int codec);
+// True when an MKV file can hold a track of the codec as it is.
+bool MatroskaHolds(int codec);

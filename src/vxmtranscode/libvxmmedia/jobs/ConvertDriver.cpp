@@ -420,6 +420,7 @@ void ConvertStart(const VXM_CONVERT_TARGET& target, IProfile* profile, HWND hNot
         data.m_strLastError.clear();
         data.m_nLastErrorCodePage = -1;
         data.m_nLastErrorSubtitle = -1;
+        data.m_nLastErrorUnheldSubtitle = -1;
     }
 
     CCmdFFplay* runner = data.m_pConvertRunner;

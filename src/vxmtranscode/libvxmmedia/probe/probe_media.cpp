@@ -313,8 +313,9 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         case AVMEDIA_TYPE_SUBTITLE:
             // The subtitle a conversion takes unless another is chosen: the
             // best stream, when a route draws it (a default that none draws
-            // adds nothing).
-            if (index == subtitle && SubtitleDrawingOf(par->codec_id) != ESubtitleDrawing::None)
+            // adds nothing). Teletext pages are drawn when the user picks them.
+            if (index == subtitle && !IsTeletext(par->codec_id) &&
+                SubtitleDrawingOf(par->codec_id) != ESubtitleDrawing::None)
                 media->m_nSubtitleId = index;
             media->AddSubtitle(StreamTag(st, "title"), LanguageOf(st),
                                par->codec_id != AV_CODEC_ID_NONE ? avcodec_get_name(par->codec_id) : nullptr, index,

@@ -112,16 +112,23 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
                     media->m_strSourcePath.c_str());
         return -1;
     }
-    if (const int index = UndrawableChosenSubtitle(media, this); index >= 0) {
+    const int undrawn = UndrawableChosenSubtitle(media, this);
+    const int unheld = UnheldChosenSubtitle(media, this);
+    if (undrawn >= 0 || unheld >= 0) {
+        const int index = undrawn >= 0 ? undrawn : unheld;
         const VXM_SUBTITLE* subtitle = media->GetSubtitleAt(index);
         const std::wstring name = subtitle->m_strLanguageText.empty()
                                       ? subtitle->m_strDisplayName
                                       : subtitle->m_strDisplayName + L" (" + subtitle->m_strLanguageText + L")";
-        media->m_strLastError = name + L" cannot be drawn on the picture: its format is not one this program reads. "
-                                       L"Choose another subtitle, or none.";
-        media->m_nLastErrorSubtitle = index;
-        LogMessageW(kLogCategory, L"%s: the chosen subtitle stream %d (codec %d) cannot be drawn",
-                    media->m_strSourcePath.c_str(), subtitle->m_nId, subtitle->m_nId2);
+        media->m_strLastError =
+            name + (undrawn >= 0 ? L" cannot be drawn on the picture: its format is not one this program reads. "
+                                 : L" cannot be kept in an MKV file: the format has no place for its kind and it is "
+                                   L"not read as text. ") +
+            L"Choose another subtitle, or none.";
+        (undrawn >= 0 ? media->m_nLastErrorSubtitle : media->m_nLastErrorUnheldSubtitle) = index;
+        LogMessageW(kLogCategory, L"%s: the chosen subtitle stream %d (codec %d) cannot be %s",
+                    media->m_strSourcePath.c_str(), subtitle->m_nId, subtitle->m_nId2,
+                    undrawn >= 0 ? L"drawn" : L"kept in an MKV file");
         return -1;
     }
     const std::wstring vcodec = GetVideoCodec();

@@ -1,5 +1,6 @@
 // The prologue every transcode step starts with: input, trim, source tracks,
 // burn-in, overlays, volume, threads and the picture and fitting filters.
+#include <algorithm>
 #include <charconv>
 #include <cwctype>
 #include <fstream>
@@ -100,11 +101,20 @@ int AddSourceSubtitles(CFFMpegOpts& opts, CVXMMediaBase* media, COutputProfile* 
         return -1;
     }
     const int codec = SubtitleCodecOf(*subtitle);
+    const ESubtitleDrawing drawing = SubtitleDrawingOf(codec);
     if (profile->m_nProfileCode == 28) {
-        opts.AddFlag(L"-scodec copy");
+        // The track as it is where the MKV can hold it, else as the text
+        // its decoder gives; else it stays out.
+        if (MatroskaHolds(codec)) {
+            opts.AddFlag(L"-scodec copy");
+        } else if (drawing == ESubtitleDrawing::Text) {
+            opts.SetOption(L"-scodec", L"ass");
+            AddTeletextAsText(opts, codec);
+        } else {
+            return -1;
+        }
         return subtitle->m_nId;
     }
-    const ESubtitleDrawing drawing = SubtitleDrawingOf(codec);
     if (drawing == ESubtitleDrawing::Text) {
         // The step before wrote the track out as UTF-8: no code page applies.
         VXM_SUBTITLE_STYLE style = SubtitleStyleFor(codec);
@@ -115,6 +125,11 @@ int AddSourceSubtitles(CFFMpegOpts& opts, CVXMMediaBase* media, COutputProfile* 
         opts.SetOption(L"-sst", L"%d", subtitle->m_nId);
     }
     return -1;
+}
+
+bool HasSubtitleStream(const CVXMMediaBase* media)
+{
+    return std::ranges::any_of(media->m_lstSubtitle, [](const auto& s) { return !s->m_bExternal; });
 }
 
 // The source's audio track the transcoder takes when no other is chosen: the
@@ -338,6 +353,8 @@ void AddInputAndGlobalOptions(CFFMpegOpts& opts, CVXMMediaBase* media, COutputPr
     const int audioId = AddSourceAudio(opts, media, profile);
     if (copiedSubtitle >= 0 && !twoDToThreeD)  // a 3D script has no streams of the source
         MapCopiedSubtitle(opts, media, audioId, copiedSubtitle);
+    else if (media->m_nMediaKind == 0 && HasSubtitleStream(media))
+        opts.AddFlag(L"-sn");  // a format with subtitles would take the source's first, whatever it is
 
     if (media->m_bHasAudio && !profile->IsAudioDisabled() && !twoDToThreeD) {
         if (profile->GetVolume() != 1.0f)
@@ -494,6 +511,25 @@ int UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile)
         SubtitleDrawingOf(SubtitleCodecOf(*subtitle)) != ESubtitleDrawing::None)
         return -1;
     return index;
+}
+
+int UnheldChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile)
+{
+    if (media->m_nMediaKind != 0 || profile->m_nSkipSourceTracks || profile->m_nProfileCode != 28 ||
+        !media->m_pSelection || media->m_pSelection->m_nSubtitle < 0)
+        return -1;
+    const int index = media->m_pSelection->m_nSubtitle;
+    const VXM_SUBTITLE* subtitle = media->GetSubtitleAt(index);
+    if (!subtitle || subtitle->m_bExternal)
+        return -1;
+    const int codec = SubtitleCodecOf(*subtitle);
+    return MatroskaHolds(codec) || SubtitleDrawingOf(codec) == ESubtitleDrawing::Text ? -1 : index;
+}
+
+void AddTeletextAsText(CCmdOpts& opts, int codec)
+{
+    if (IsTeletext(codec))
+        opts.SetOption(VXM_TELETEXT_AS_TEXT, L"%s", VXM_TELETEXT_AS_TEXT_VALUE);
 }
 
 int SubtitleCodecOf(const VXM_SUBTITLE& subtitle)

@@ -192,3 +192,8 @@ VXM_SUBTITLE_STYLE SubtitleStyleFor(int codec);
 // conversion that no route draws on its picture (the output neither copies
 // nor skips it); -1 when none.
 int UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
+// The same for an MKV output that can neither hold the chosen subtitle nor
+// have it as text; -1 when none.
+int UnheldChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
+// A teletext track is read as the text of its subtitle pages.
+void AddTeletextAsText(CCmdOpts& opts, int codec);

@@ -482,9 +482,11 @@ void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMed
     }
     CFFMpegOpts opts;
     opts.SetInput(FileInputName(input));
-    if (!subtitle.m_bExternal)
-        opts.SetOption(L"-map", L"0:%d", subtitle.m_nId);
     const int codec = SubtitleCodecOf(subtitle);
+    if (!subtitle.m_bExternal) {
+        opts.SetOption(L"-map", L"0:%d", subtitle.m_nId);
+        AddTeletextAsText(opts, codec);
+    }
     opts.SetOption(L"-scodec", L"%s", codec == AV_CODEC_ID_SSA || codec == AV_CODEC_ID_ASS ? L"copy" : L"ass");
     // Cut at the same millisecond the picture is cut at.
     const unsigned startMs = media->m_nStartTime > 0 ? static_cast<unsigned>(media->m_nStartTime) : 0;

@@ -199,9 +199,11 @@ const std::wstring& CFFMpegOpts::BuildCommandLine()
         RemoveOption(name);
     }
 
-    if (VXM_CMD_OPTION* threads = FindOption(VXM_DECODER_THREADS)) {
-        if (!cdLine && !m_strInput1.empty()) m_strCmdLine += FormatOption(*threads);
-        RemoveOption(VXM_DECODER_THREADS);
+    for (const wchar_t* decoderOption : {VXM_DECODER_THREADS, VXM_TELETEXT_AS_TEXT}) {
+        if (VXM_CMD_OPTION* option = FindOption(decoderOption)) {
+            if (!cdLine && !m_strInput1.empty()) m_strCmdLine += FormatOption(*option);
+            RemoveOption(decoderOption);
+        }
     }
     if (!cdLine && !m_strInput1.empty())
         m_strCmdLine += L" -i " + m_strInput1;

@@ -71,6 +71,9 @@ protected:
 
 // The video decoders' thread count: an input-side option of the transcoder.
 inline constexpr const wchar_t* VXM_DECODER_THREADS = L"-threads:v";
+// Teletext subtitle pages decoded as text: an input-side option too.
+inline constexpr const wchar_t* VXM_TELETEXT_AS_TEXT = L"-txt_format";
+inline constexpr const wchar_t* VXM_TELETEXT_AS_TEXT_VALUE = L"text -txt_page subtitle";
 
 // The in-process transcoder: input-side options go before the inputs.
 class CFFMpegOpts : public CCmdOpts {

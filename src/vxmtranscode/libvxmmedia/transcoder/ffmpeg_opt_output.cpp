@@ -643,6 +643,17 @@ bool has_pictures(const InputStream* ist)
     return false;
 }
 
+// An audio stream in which the input's probe found no sound (no rate or
+// channels: a broadcast capture's stream without frames) has nothing to convert.
+bool has_sound(const InputStream* ist)
+{
+    const AVCodecParameters* par = ist->st->codecpar;
+    if (par->sample_rate > 0 && par->ch_layout.nb_channels > 0) return true;
+    av_log(nullptr, AV_LOG_WARNING, "Input stream #%d:%d (codec %s) holds no sound; it is left out.\n",
+           ist->file_index, ist->st->index, avcodec_get_name(par->codec_id));
+    return false;
+}
+
 }  // namespace
 
 int open_output_file(OptionsContext* o, const char* filename, CToolContext* ctx)
@@ -721,7 +732,7 @@ int open_output_file(OptionsContext* o, const char* filename, CToolContext* ctx)
                 InputStream* ist = ctx->input_streams[i].get();
                 if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
                 if (wanted == -1) {
-                    if (!decodable_or_copied(ist, copy)) continue;
+                    if (!decodable_or_copied(ist, copy) || !has_sound(ist)) continue;
                     int ch = ist->st->codecpar->ch_layout.nb_channels;
                     if (ch > best_channels || idx < 0) {
                         best_channels = ch;
