@@ -69,6 +69,9 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
         args.push_back(dir.File(c.name));
         ASSERT_TRUE(vxmtest::RunFfmpeg(args)) << c.name;
     }
+    // A TV capture whose clock jumps 20 hours.
+    const std::string jump = dir.File("東京 clock jump.ts");
+    ASSERT_TRUE(vxmtest::MakeClockJumpCapture(jump));
     const std::string mixed = Joined(dir, "Café mono then stereo.mp3", {"mono.mp3", "stereo.mp3"});
     const std::string resized = Joined(dir, "東京 small then large.h264", {"s.264", "l.264"});
     const std::vector<OracleLine> lines = {
@@ -93,6 +96,7 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
         {"PQ kept", "-i " + Q(dir.File(colours[2].name)) + " -vcodec libx265 -x265-params log-level=error", "mp4"},
         {"HLG scaled", "-i " + Q(dir.File(colours[3].name)) + " -vf scale=80:60 -vcodec libvpx", "webm"},
         {"HLG kept", "-i " + Q(dir.File(colours[3].name)) + " -vcodec libx264", "mkv"},
+        {"clock jump bridged", "-i " + Q(jump) + " -vcodec libx264 -acodec aac", "mp4"},
     };
     for (size_t i = GetParam(); i < lines.size(); i += kOracleShards) {
         const auto& l = lines[i];
