@@ -124,8 +124,7 @@ bool MakeMultiplexCapture(const std::string& path)
                                  "1:v", "-map", "1:a", "-c", "copy", "-copyts", "-muxdelay", "0", "-program",
                                  "title=One:st=0:st=1", "-program", "title=Two:st=2:st=3", "-program",
                                  "title=Radio:st=1:st=3", path});
-    std::remove(one.c_str());
-    std::remove(two.c_str());
+    for (const std::string& part : {one, two}) std::remove(part.c_str());
     return made;
 }
 
@@ -136,8 +135,7 @@ bool MakeClockJumpCapture(const std::string& path)
                       static_cast<bool>(std::ofstream(path, std::ios::binary)
                                         << std::ifstream(before, std::ios::binary).rdbuf()
                                         << std::ifstream(after, std::ios::binary).rdbuf());
-    std::remove(before.c_str());
-    std::remove(after.c_str());
+    for (const std::string& part : {before, after}) std::remove(part.c_str());
     return made;
 }
 
