@@ -123,6 +123,20 @@ public:
     // Subtitle whose id is m_nSubtitleId, else the first; null for none.
     VXM_SUBTITLE* FindSelectedSubtitle() const;
 
+    // A broadcast capture holds several channels (programs), each on its own
+    // clock; a conversion takes the picture and the sound of one.
+    // True when the pictures and sounds belong to more than one channel.
+    bool HasSeveralChannels() const;
+    // The largest picture of `channel` (the first of equal ones), or null.
+    VXM_VIDEO_STREAM* FindChannelPicture(int channel) const;
+    // Makes the picture the one of `track`'s channel when the source has
+    // several and the picture is of another; a crop of the whole old picture
+    // becomes one of the whole new one.
+    void FollowSoundChannel(const VXM_AUDIO_TRACK* track);
+    // With several channels: the first sound whose channel has a picture
+    // becomes the track taken, with that picture. False when none does.
+    bool ChooseFirstWholeChannel();
+
     // Appends a probed audio track; narrow texts may be null. The codec name
     // is upper-cased and the display name made from codec, rates and channels;
     // the language text holds the languages the language tag names.

@@ -18,6 +18,7 @@ struct VXM_VIDEO_STREAM : public IVXMVideo {
     std::wstring m_strInfoText;
     int m_nStreamIndex = 0;
     int m_nStreamIndex2 = -1;
+    int m_nChannel = -1;           // the broadcast channel (program) that carries it; -1 none
     std::wstring m_strInfoText2;
     std::wstring m_strInfoText3;
     std::wstring m_strInfoText4;
@@ -56,6 +57,7 @@ struct VXM_AUDIO_TRACK : public IVXMAudio {
     std::wstring m_strDisplayName;
     int m_bExternal = 0;           // an audio file added beside the source
     std::wstring m_strFilePath;    // that file
+    int m_nChannel = -1;           // the broadcast channel (program) that carries it; -1 none
 
     int GetId() const override { return m_nId; }
     std::wstring GetLanguage() const override { return m_strLanguage; }

@@ -226,6 +226,36 @@ TEST_F(ConversionOutcome, AClipStoredOnItsSideConvertsAndShowsUpright)
     }
 }
 
+// A capture of a multiplex, two channels on clocks 20 hours apart: its length
+// is a channel's, and it converts (MP4) to the whole of one channel, picture
+// and sound on their own clock: the first channel by default, else the one of
+// the sound chosen.
+TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
+{
+    const std::string capture = m_dir.File("Café multiplex.ts");
+    ASSERT_TRUE(vxmtest::MakeMultiplexCapture(capture));
+    for (const int sound : {-1, 1}) {  // none chosen, the second channel's
+        SCOPED_TRACE(sound);
+        CVXMMediaImpl media;
+        media.SetSourcePath(Utf8ToWide(capture));
+        ASSERT_EQ(media.Probe(), 0);
+        EXPECT_NEAR(media.GetClipLength(), 2000, 100);
+        media.SetEndTime(media.GetClipLength());  // as the program adds a file
+        if (sound >= 0) ASSERT_EQ(media.SelectStreams(0, sound, -1), 0);
+        media.SetOutputFolder(Utf8ToWide(m_dir.File("out")));
+        ASSERT_EQ(Convert(media, 0), 0) << WideToUtf8(media.m_strLastError);
+        const std::string out = WideToUtf8(media.GetOutputPath());
+        EXPECT_EQ(StreamShape(out), "va");
+        EXPECT_NEAR(ProbeDurationMs(out), 2000, 150);
+        std::string shown;
+        vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                             "-of", "csv=p=0", out},
+                            &shown);
+        EXPECT_EQ(shown, sound < 0 ? "640,360\n" : "1280,720\n");
+        std::filesystem::remove(out);
+    }
+}
+
 TEST_F(ConversionOutcome, AFailedConversionKeepsTheToolsErrorLine)
 {
     // The source turns out not to be media once the conversion reads it.

@@ -17,7 +17,7 @@ public:
 class CFakeAudio : public IVXMAudio {
 public:
     CFakeAudio(std::wstring name, std::wstring lang) : name(std::move(name)), lang(std::move(lang)) {}
-    int GetId() const override { return 0; }
+    int GetId() const override { return id; }
     std::wstring GetLanguage() const override { return {}; }
     std::wstring GetDescription() const override { return {}; }
     std::wstring GetLanguageText() const override { return lang; }
@@ -30,6 +30,7 @@ public:
     std::wstring GetInfoText2() const override { return {}; }
     std::wstring GetDisplayName() const override { return name; }
     std::wstring name, lang;
+    int id = 0;
 };
 
 class CFakeProfile : public CStubProfile {
@@ -166,7 +167,8 @@ public:
         ++subtitles;
         return 0;
     }
-    int GetSelectedAudioStream() const override { return selected.empty() ? 0 : selected.back() / 100; }
+    int GetSelectedAudioStream() const override { return selected.empty() ? unchosen : selected.back() / 100; }
+    int GetAudioTrackId() const override { return audioTrackId; }
     int GetSelectedSubtitleStream() const override { return selected.empty() ? 0 : selected.back() % 100; }
     int GetClipLength() const override { return clip; }
     std::wstring GetOutputName() const override { return outputName; }
@@ -216,6 +218,8 @@ public:
     std::wstring outputPath;
     std::wstring outputName;
     std::vector<CFakeAudio> audio;
+    int unchosen = 0;       // the selected audio before any choice (the engine's is -1)
+    int audioTrackId = -1;  // the track the engine takes unless another is chosen
     std::wstring thumbPath;
     bool hasVideo = true;
     int state = 0;

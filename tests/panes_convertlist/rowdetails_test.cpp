@@ -141,6 +141,22 @@ TEST_F(RowDetails, AddAudioChoiceAsksTheMainWindowAndCancelRestoresTheCombo)
     EXPECT_EQ(m->selected.size(), selections);
 }
 
+// A capture whose engine takes its second sound (the first channel with a
+// picture) shows that sound, not the first row.
+TEST_F(RowDetails, TheAudioComboShowsTheTrackTheConversionTakes)
+{
+    CFakeMedia* m = NewMedia(L"Café capture");
+    m->audio = {CFakeAudio(L"Radio", L"it"), CFakeAudio(L"Télé", L"fr")};
+    m->audio[0].id = 27;
+    m->audio[1].id = 31;
+    m->unchosen = -1;
+    m->audioTrackId = 31;
+    CMediaListItemUI* row = DetailRow(m, false);
+    EXPECT_EQ(Combo(row, L"ID_COMBO_AUDIO_TRACK")->GetCurSel(), 1);
+    row->ShowAudioOff(false);
+    EXPECT_EQ(Combo(row, L"ID_COMBO_AUDIO_TRACK")->GetCurSel(), 1);
+}
+
 TEST_F(RowDetails, AddedAudioFileBecomesATrackRowAheadOfTheTemplateRows)
 {
     CFakeMedia* m = NewMedia(L"film");

@@ -179,6 +179,42 @@ void AddProgramStream(const std::string& path, char type, int pid)
 
 }  // namespace
 
+namespace {
+// A channel's 2 s in a transport stream, its clock `hours` on.
+bool MakeChannel(const std::string& path, int width, int height, int hours)
+{
+    const std::string at = path + ".at0.ts";
+    if (!MakeVideoClip(hours ? at : path, 2.0, width, height, {"-c:v", "libx264", "-c:a", "mp2"})) return false;
+    if (!hours) return true;
+    const bool moved = RunFfmpeg({"-i", at, "-c", "copy", "-output_ts_offset", std::to_string(hours * 3600), path});
+    std::remove(at.c_str());
+    return moved;
+}
+}  // namespace
+
+bool MakeMultiplexCapture(const std::string& path)
+{
+    const std::string one = path + ".one.ts", two = path + ".two.ts";
+    const bool made = MakeChannel(one, 640, 360, 0) && MakeChannel(two, 1280, 720, 20) &&
+                      RunFfmpeg({"-copyts", "-i", one, "-copyts", "-i", two, "-map", "0:v", "-map", "0:a", "-map",
+                                 "1:v", "-map", "1:a", "-c", "copy", "-copyts", "-muxdelay", "0", "-program",
+                                 "title=One:st=0:st=1", "-program", "title=Two:st=2:st=3", "-program",
+                                 "title=Radio:st=1:st=3", path});
+    for (const std::string& part : {one, two}) std::remove(part.c_str());
+    return made;
+}
+
+bool MakeClockJumpCapture(const std::string& path)
+{
+    const std::string before = path + ".before.ts", after = path + ".after.ts";
+    const bool made = MakeChannel(before, 640, 360, 0) && MakeChannel(after, 640, 360, 20) &&
+                      static_cast<bool>(std::ofstream(path, std::ios::binary)
+                                        << std::ifstream(before, std::ios::binary).rdbuf()
+                                        << std::ifstream(after, std::ios::binary).rdbuf());
+    for (const std::string& part : {before, after}) std::remove(part.c_str());
+    return made;
+}
+
 bool MakeBroadcastCapture(const std::string& path, const std::string& clip)
 {
     // The program's tables and a teletext page; ffmpeg copies their tracks

@@ -56,6 +56,13 @@ bool MakeStampGapVideo(const std::string& path);
 // "ita,ITA,eng" (without packets), and an AAC and an H.264 stream that have
 // no frame.
 bool MakeBroadcastCapture(const std::string& path, const std::string& clip);
+// A capture of a multiplex: two channels of 2 s (H.264 and MP2), each on its
+// own clock, the second 20 hours on: "One" 640x360 (streams 0 and 1), "Two"
+// 1280x720 (streams 2 and 3), and a radio service that lists both sounds, by
+// which the file spans 20 hours.
+bool MakeMultiplexCapture(const std::string& path);
+// One channel of 2 s, 640x360, whose clock then jumps 20 hours for 2 s more.
+bool MakeClockJumpCapture(const std::string& path);
 // A stereo 44.1 kHz WAV of `dataBytes` of silence whose samples are a hole on
 // disk: gigabytes cost nothing (a file system without holes stores them).
 bool MakeSparseSilence(const std::string& path, std::uint32_t dataBytes);

@@ -76,6 +76,9 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
                                     "sine=d=12:r=8000", "-vf",
                                     "select='lt(mod(n,120),48)*not(mod(n,4))+gte(mod(n,120),48)*not(mod(n,41))'",
                                     "-fps_mode", "vfr", "-c:v", "msmpeg4", "-c:a", "wmav2", "-ac", "1", irregular}));
+    // A TV capture whose clock jumps 20 hours.
+    const std::string jump = dir.File("東京 clock jump.ts");
+    ASSERT_TRUE(vxmtest::MakeClockJumpCapture(jump));
     const std::string mixed = Joined(dir, "Café mono then stereo.mp3", {"mono.mp3", "stereo.mp3"});
     const std::string resized = Joined(dir, "東京 small then large.h264", {"s.264", "l.264"});
     const std::vector<OracleLine> lines = {
@@ -102,6 +105,7 @@ TEST_P(Oracle, SimpleLinesMatchDebiansFfmpeg)
         {"HLG kept", "-i " + Q(dir.File(colours[3].name)) + " -vcodec libx264", "mkv"},
         {"irregular frames to 25 fps", "-i " + Q(irregular) + " -r 25 -vf \"scale=160:120,pad=160:120:0:0\" "
                                        "-vcodec libx264 -acodec aac", "mp4"},
+        {"clock jump bridged", "-i " + Q(jump) + " -vcodec libx264 -acodec aac", "mp4"},
     };
     for (size_t i = GetParam(); i < lines.size(); i += kOracleShards) {
         const auto& l = lines[i];

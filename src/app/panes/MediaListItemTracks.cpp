@@ -40,7 +40,7 @@ void CMediaListItemUI::FillTrackCombos()
                 addRow(audio, i, AudioTrackName(*a));
         audio->SetEnabled(true);
         IProfile* profile = GetProfile();
-        const int sel = profile && profile->IsAudioDisabled() ? audio->GetCount() - 2 : 0;
+        const int sel = profile && profile->IsAudioDisabled() ? audio->GetCount() - 2 : ConvertedAudioRow();
         audio->SelectItem(sel, false, false);
         audio->SetToolTip(language->LoadStringW(156));
         m_curAudio = sel;
@@ -52,6 +52,15 @@ void CMediaListItemUI::FillTrackCombos()
         subs->SelectItem(m_curSubtitle, false, false);
         subs->SetToolTip(language->LoadStringW(157));
     }
+}
+
+int CMediaListItemUI::ConvertedAudioRow() const
+{
+    if (const int chosen = m_media->GetSelectedAudioStream(); chosen >= 0) return chosen;
+    const int id = m_media->GetAudioTrackId();
+    for (int i = 0; id >= 0 && i < m_media->GetAudioTrackCount(); ++i)
+        if (IVXMAudio* a = m_media->GetAudioTrackAt(i); a && a->GetId() == id) return i;
+    return 0;
 }
 
 int CMediaListItemUI::ConvertedSubtitleRow(CComboUI* combo) const
@@ -125,7 +134,7 @@ void CMediaListItemUI::ShowAudioOff(bool off)
     auto* combo = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_AUDIO_TRACK"));
     if (!combo) return;
     // The next-to-last entry is the no-audio one.
-    const int index = off ? combo->GetCount() - 2 : 0;
+    const int index = off ? combo->GetCount() - 2 : (m_media ? ConvertedAudioRow() : 0);
     if (index < 0 || index >= combo->GetCount()) return;
     m_curAudio = index;
     combo->SelectItem(index, false, false);
@@ -140,7 +149,7 @@ void CMediaListItemUI::FollowJoinedAudio(bool joined, bool firstSilent)
     IProfile* profile = GetProfile();
     const bool silent = joined ? firstSilent : profile && profile->IsAudioDisabled() != 0;
     // The next-to-last entry is the no-audio one; the tracks lead.
-    const int index = silent ? combo->GetCount() - 2 : std::max(0, m_media->GetSelectedAudioStream());
+    const int index = silent ? combo->GetCount() - 2 : ConvertedAudioRow();
     if (index >= 0 && index < combo->GetCount()) {
         m_curAudio = index;
         combo->SelectItem(index, false, false);

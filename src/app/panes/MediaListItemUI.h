@@ -178,6 +178,9 @@ protected:
     // The subtitle combo's row of what the conversion takes: the chosen
     // track, else the engine's own (a stream it can draw), else no subtitle.
     int ConvertedSubtitleRow(CComboUI* combo) const;
+    // The audio combo's row of what the conversion takes: the chosen track,
+    // else the engine's own.
+    int ConvertedAudioRow() const;
     // The track rows read in the language now in use.
     void RenameSubtitleTracks();
     void FillInfoLine(IVXMVideo* video);

@@ -36,7 +36,7 @@ int RemoveExternal(std::list<std::unique_ptr<T>>& list, int index)
 }
 
 // Sets the selection (-1 means "none"); anything below or past the lists is
-// refused with -1.
+// refused with -1. The picture follows the chosen sound's broadcast channel.
 int SelectMediaStreams(CVXMMediaBase& data, int video, int audio, int subtitle, int audioCount, int subtitleCount);
 
 // The source names of a disc's title or track: the address's last part as

@@ -1,5 +1,6 @@
 #include "probe_media.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -220,6 +221,42 @@ bool DecoderOpens(const AVStream* st)
     return opens;
 }
 
+// The broadcast channel of a stream: the id of the first program that
+// carries it; -1 for a stream of none.
+int ChannelOf(const AVFormatContext* ic, int index)
+{
+    const AVProgram* program = av_find_program_from_stream(const_cast<AVFormatContext*>(ic), nullptr, index);
+    return program ? program->id : -1;
+}
+
+// The length of one channel of a capture, in microseconds: the span of its
+// picture and sound, else of its program; `whole` (the span across all
+// clocks) when neither is known.
+int64_t ChannelLength(AVFormatContext* ic, int video, int audio, int64_t whole)
+{
+    int64_t start = INT64_MAX, end = INT64_MIN;
+    for (const int index : {video, audio}) {
+        const AVStream* st = index >= 0 ? ic->streams[index] : nullptr;
+        if (!st || st->start_time == AV_NOPTS_VALUE || st->duration == AV_NOPTS_VALUE || st->duration <= 0) continue;
+        const int64_t from = av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+        start = std::min(start, from);
+        end = std::max(end, from + av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q));
+    }
+    if (end > start) return end - start;
+    const AVProgram* program = av_find_program_from_stream(ic, nullptr, video >= 0 ? video : audio);
+    if (program && program->start_time != AV_NOPTS_VALUE && program->end_time > program->start_time)
+        return program->end_time - program->start_time;
+    return whole;
+}
+
+// Milliseconds of a length in microseconds; the product wraps in 64 bits,
+// so "no duration" gives 0.
+int LengthMs(int64_t duration)
+{
+    const int64_t ms = static_cast<int64_t>(static_cast<uint64_t>(duration) * 1000u) / 1000000;
+    return static_cast<int>(static_cast<uint32_t>(ms));
+}
+
 int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOptions& opts, CToolContext* ctx)
 {
     std::vector<AVDictionary*> streamOpts = setup_find_stream_info_opts(ic, ctx->codec_opts);
@@ -234,15 +271,10 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
 
     // Musepack SV8: the header's samples, not FFmpeg's whole packets.
     const int64_t musepack = MusepackSv8Duration(ic);
-    const int64_t duration = musepack > 0 ? musepack : ic->duration;
-    // The product wraps in 64 bits, so "no duration" gives 0.
-    const int64_t ms = static_cast<int64_t>(static_cast<uint64_t>(duration) * 1000u) / 1000000;
-    media->m_nDuration = static_cast<int>(static_cast<uint32_t>(ms));
-    media->m_nEndTime = media->m_nDuration;
-    media->m_nSourceLength = media->m_nDuration;
+    int64_t duration = musepack > 0 ? musepack : ic->duration;
 
-    const int video = BestMovingVideo(ic, opts.wanted_stream[AVMEDIA_TYPE_VIDEO]);
-    const int audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, opts.wanted_stream[AVMEDIA_TYPE_AUDIO], video, nullptr, 0);
+    int video = BestMovingVideo(ic, opts.wanted_stream[AVMEDIA_TYPE_VIDEO]);
+    int audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, opts.wanted_stream[AVMEDIA_TYPE_AUDIO], video, nullptr, 0);
     const int subtitle = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, opts.wanted_stream[AVMEDIA_TYPE_SUBTITLE],
                                              audio >= 0 ? audio : video, nullptr, 0);
 
@@ -286,6 +318,7 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
                 rec->m_nPixelHeight = turned ? sar.num : sar.den;
             }
             rec->m_nStreamIndex = index;
+            rec->m_nChannel = ChannelOf(ic, index);
             if (dec) rec->m_strCodecName = AnsiToWide(avcodec_get_name(par->codec_id));
             const int64_t bitRate = par->bit_rate != 0 ? par->bit_rate : ic->bit_rate;
             rec->m_dBitrate = static_cast<double>(bitRate / 1000);
@@ -305,6 +338,7 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
                                      dec ? avcodec_get_name(par->codec_id) : nullptr, nullptr, nullptr, channels,
                                      static_cast<int>(par->codec_id), nullptr, index, 0,
                                      static_cast<int>(par->bit_rate), par->sample_rate);
+                media->m_lstAudio.back()->m_nChannel = ChannelOf(ic, index);
                 media->m_bHasAudio = 1;
                 usable++;
             }
@@ -331,6 +365,20 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         av_log(nullptr, AV_LOG_ERROR, "%s: no audio or video stream\n", opts.input_filename.c_str());
         return AVERROR_STREAM_NOT_FOUND;
     }
+
+    // A capture of several channels: one of them, with its subtitle and its length.
+    if (media->ChooseFirstWholeChannel()) {
+        video = media->m_nVideoStreamIndex;
+        audio = media->m_nAudioTrackId;
+        const int own = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, opts.wanted_stream[AVMEDIA_TYPE_SUBTITLE], audio,
+                                            nullptr, 0);
+        const bool drawn = own >= 0 && SubtitleDrawingOf(ic->streams[own]->codecpar->codec_id) != ESubtitleDrawing::None;
+        media->m_nSubtitleId = drawn ? own : -1;
+        duration = ChannelLength(ic, video, audio, duration);
+    }
+    media->m_nDuration = LengthMs(duration);
+    media->m_nEndTime = media->m_nDuration;
+    media->m_nSourceLength = media->m_nDuration;
 
     // The streams a conversion takes must decode.
     for (const int index : {video, audio}) {

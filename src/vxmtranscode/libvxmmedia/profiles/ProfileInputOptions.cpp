@@ -351,6 +351,11 @@ void AddInputAndGlobalOptions(CFFMpegOpts& opts, CVXMMediaBase* media, COutputPr
     AddSeekOptions(media, opts, values);
     const int copiedSubtitle = AddSourceSubtitles(opts, media, profile, values.seekStart);
     const int audioId = AddSourceAudio(opts, media, profile);
+    // A capture of several channels: the picture of the sound's channel.
+    if (media->m_nMediaKind == 0 && !twoDToThreeD && media->HasSeveralChannels()) {
+        if (const VXM_VIDEO_STREAM* picture = media->FindSelectedVideoStream())
+            opts.SetOption(L"-vst", L"%d", picture->m_nStreamIndex);
+    }
     if (copiedSubtitle >= 0 && !twoDToThreeD)  // a 3D script has no streams of the source
         MapCopiedSubtitle(opts, media, audioId, copiedSubtitle);
     else if (media->m_nMediaKind == 0 && HasSubtitleStream(media))

@@ -253,6 +253,7 @@ int process_input(CTranscodeRun& run, int file_index)
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts = static_cast<int64_t>(pkt->pts * ist->ts_scale);
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts = static_cast<int64_t>(pkt->dts * ist->ts_scale);
     }
+    bridge_clock_jump(run, file_index, ist, pkt);
 
     if (burn) {
         burn_in_take_packet(run, pkt);

@@ -702,14 +702,16 @@ int open_output_file(OptionsContext* o, const char* filename, CToolContext* ctx)
     }
 
     if (o->stream_maps.empty()) {
-        // Video: the input stream with the largest picture.
+        // Video: the wanted stream ("vst"), or the one with the largest picture.
         if (!o->video_disable && av_guess_codec(oc->oformat, nullptr, filename, nullptr, AVMEDIA_TYPE_VIDEO) !=
                                      AV_CODEC_ID_NONE) {
+            const int wanted = ctx->wanted_stream[AVMEDIA_TYPE_VIDEO];
             const bool copy = copies_type(o, "v");
             int area = 0, idx = -1;
             for (size_t i = 0; i < ctx->input_streams.size(); i++) {
                 InputStream* ist = ctx->input_streams[i].get();
                 if (ist->st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+                if (wanted != -1 && stream_number(ist, ctx) != wanted) continue;
                 if (!decodable_or_copied(ist, copy) || !has_pictures(ist)) continue;
                 // A cover picture counts only when nothing else is there.
                 int new_area = (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)

@@ -46,7 +46,14 @@ struct InputStreamRun {
     int64_t rescale_delta_last = AV_NOPTS_VALUE;
     int64_t next_audio_pts = AV_NOPTS_VALUE;  // in 1/sample_rate, for frames without a time
     int64_t read_end = AV_NOPTS_VALUE;        // end of the latest packet read, in the file's own time
+    int64_t last_dts = AV_NOPTS_VALUE;        // AV_TIME_BASE, offset applied: the latest packet's
+    int64_t next_dts = AV_NOPTS_VALUE;        // and where the next one is due
     bool eof_sent = false;
+};
+
+// Run state of one input file.
+struct InputFileRun {
+    int64_t last_dts = AV_NOPTS_VALUE;        // AV_TIME_BASE, offset applied: the latest packet's of any stream
 };
 
 // A decoded subtitle of the burnt-in stream, palette already YUVA.
@@ -81,6 +88,7 @@ struct CTranscodeRun {
     CCmdFFplay* runner;
     std::vector<OutputStreamRun> ost;
     std::vector<InputStreamRun> ist;
+    std::vector<InputFileRun> ifile;
     AVPacket* pkt = nullptr;           // demuxed packet, reused
     AVPacket* enc_pkt = nullptr;       // encoded packet, reused
     AVFrame* decoded = nullptr;        // decoded frame, reused
@@ -104,6 +112,16 @@ inline InputStreamRun& run_of(CTranscodeRun& run, const InputStream* ist) { retu
 
 // ---- set-up (ffmpeg_transcode_init.cpp) ----
 int transcode_init(CTranscodeRun& run);
+
+// ---- timelines of transport streams (ffmpeg_timeline.cpp) ----
+// A capture of several channels, each on its own clock, starts where the
+// streams in use start (not where the earliest channel does), unless an
+// offset or a seek of the user's placed it.
+void start_at_streams_in_use(CTranscodeRun& run);
+// A jump of a transport stream's clock (beyond "dts_delta_threshold", or
+// back) moves the file's offset so that its timeline runs on; `pkt` of `ist`
+// has the offset applied and is moved with it.
+void bridge_clock_jump(CTranscodeRun& run, int file_index, InputStream* ist, AVPacket* pkt);
 
 // ---- reading and decoding (ffmpeg_decode.cpp) ----
 // Reads one packet of an input file and hands it on. 0, AVERROR(EAGAIN) for

@@ -303,6 +303,7 @@ int transcode_init(CTranscodeRun& run)
     CToolContext* ctx = run.ctx;
     int ret;
 
+    start_at_streams_in_use(run);
     for (auto& ip : ctx->input_streams) {
         InputStream* ist = ip.get();
         if (!ist->decoding_needed) continue;
