@@ -241,7 +241,9 @@ TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
         ASSERT_EQ(media.Probe(), 0);
         EXPECT_NEAR(media.GetClipLength(), 2000, 100);
         media.SetEndTime(media.GetClipLength());  // as the program adds a file
-        if (sound >= 0) ASSERT_EQ(media.SelectStreams(0, sound, -1), 0);
+        if (sound >= 0) {
+            ASSERT_EQ(media.SelectStreams(0, sound, -1), 0);
+        }
         media.SetOutputFolder(Utf8ToWide(m_dir.File("out")));
         ASSERT_EQ(Convert(media, 0), 0) << WideToUtf8(media.m_strLastError);
         const std::string out = WideToUtf8(media.GetOutputPath());
