@@ -137,18 +137,28 @@ TEST_F(CommandLines, PreviewWithoutTrimPlaysTheWholeSource)
     EXPECT_EQ(line, Prefix() + L" -i \"file:/media/clips/holiday.mp4\"") << N(line);
 }
 
+// Two channels of a capture, each a picture and a sound: the preview plays
+// the chosen sound beside its own channel's picture.
 TEST_F(CommandLines, StreamChoiceChangesThePreviewJob)
 {
     for (int id : {1, 2}) {
         auto track = std::make_unique<VXM_AUDIO_TRACK>();
         track->m_nId = id;
+        track->m_nChannel = id;
         m_media.m_lstAudio.push_back(std::move(track));
+        auto picture = std::make_unique<VXM_VIDEO_STREAM>();
+        picture->m_nStreamIndex = id + 2;
+        picture->m_nChannel = id;
+        picture->m_nWidth = 640 * id;
+        picture->m_nHeight = 360 * id;
+        m_media.m_lstVideo.push_back(std::move(picture));
     }
     ASSERT_EQ(m_media.SelectStreams(-1, 0, -1), 0);
-    EXPECT_NE(PreviewLine().find(L"-ast 1"), std::wstring::npos);
+    std::wstring line = PreviewLine();
+    EXPECT_NE(line.find(L"-ast 1 -vst 3"), std::wstring::npos) << N(line);
     ASSERT_EQ(m_media.SelectStreams(-1, 1, -1), 0);
-    const std::wstring line = PreviewLine();
-    EXPECT_NE(line.find(L"-ast 2"), std::wstring::npos) << N(line);
+    line = PreviewLine();
+    EXPECT_NE(line.find(L"-ast 2 -vst 4"), std::wstring::npos) << N(line);
     EXPECT_EQ(line.find(L"-ast 1"), std::wstring::npos);
 }
 

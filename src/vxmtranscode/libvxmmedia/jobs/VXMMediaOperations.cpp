@@ -162,6 +162,10 @@ std::wstring BuildPreviewCommandLine(CVXMMediaImpl& media)
         audio = media.CVXMMediaBase::GetAudioTrackAt(index);
     if (audio)
         opts.SetOption(L"-ast", L"%d", audio->m_nId);
+    // A capture of several channels: the picture of the sound's channel.
+    if (media.HasSeveralChannels())
+        if (const VXM_VIDEO_STREAM* picture = media.FindSelectedVideoStream())
+            opts.SetOption(L"-vst", L"%d", picture->m_nStreamIndex);
     VXM_SUBTITLE* subtitle = nullptr;
     if (int index = media.GetSelectedSubtitleStream(); index != -1)
         subtitle = media.CVXMMediaBase::GetSubtitleAt(index);
