@@ -5,17 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "VXMJobType.h"
 #include "VXMMediaImpl.h"
@@ -67,6 +61,38 @@ std::string SlowLine(const std::string& out)
 {
     return "-y -i " + Q(LongClip()) + " -vcodec libx264 -preset veryslow -acodec aac " + Q(out);
 }
+
+// A local server that sends the bytes of `file` (none without one) to the run
+// that connects, then holds the connection for a minute and says "released".
+class CHeldInput {
+public:
+    explicit CHeldInput(const std::string& file = "")
+    {
+        CChildOptions options;
+        options.stdoutMode = EChildStream::Pipe;
+        m_server.Start({L"python3", L"-c",
+                        L"import socket,sys,time\ns=socket.create_server(('127.0.0.1',0))\n"
+                        L"print(s.getsockname()[1],flush=True)\nc=s.accept()[0]\nprint('taken',flush=True)\n"
+                        L"try:\n c.sendall(open(sys.argv[1],'rb').read() if sys.argv[1] else b'')\n"
+                        L"except OSError:\n pass\ntime.sleep(60)\nprint('released',flush=True)",
+                        Utf8ToWide(file)},
+                       options);
+        Heard("\n");
+    }
+    std::string Url() const { return "tcp://127.0.0.1:" + m_said.substr(0, m_said.find('\n')); }
+    // Reads what the server says until `word` or its end.
+    bool Heard(const char* word)
+    {
+        char buffer[64];
+        for (long got; m_said.find(word) == std::string::npos && (got = m_server.ReadStdout(buffer, sizeof buffer)) > 0;)
+            m_said.append(buffer, static_cast<size_t>(got));
+        return m_said.find(word) != std::string::npos;
+    }
+    CChildProcess m_server;
+
+private:
+    std::string m_said;
+};
 
 }  // namespace
 
@@ -155,33 +181,15 @@ TEST(RunControl, StopEndsTheRunAndIsNeverASuccess)
     EXPECT_EQ(runner.received_sigterm.load(), -1);
 }
 
+// A run reading an input that sends nothing ends at a stop.
 TEST(RunControl, AStopEndsARunWaitingForItsInput)
 {
-    // A server that takes the run's connection and sends nothing.
-    CChildProcess silent;
-    CChildOptions options;
-    options.stdoutMode = EChildStream::Pipe;
-    ASSERT_TRUE(silent.Start({L"python3", L"-c",
-                              L"import socket,time\ns=socket.create_server(('127.0.0.1',0))\n"
-                              L"print(s.getsockname()[1],flush=True)\nc=s.accept()\nprint('taken',flush=True)\n"
-                              L"time.sleep(60)"},
-                             options));
-    std::string said;
-    auto heard = [&](const char* word) {
-        char buffer[64];
-        for (long got; said.find(word) == std::string::npos && (got = silent.ReadStdout(buffer, sizeof buffer)) > 0;)
-            said.append(buffer, static_cast<size_t>(got));
-        return said.find(word) != std::string::npos;
-    };
-    ASSERT_TRUE(heard("\n"));
+    CHeldInput silent;
     vxmtest::CTempDir dir;
     CCmdFFplay runner;
     std::atomic<int> code{-100};
-    std::thread worker([&] {
-        code = RunTranscode(runner, "-y -i tcp://127.0.0.1:" + said.substr(0, said.find('\n')) + " " +
-                                        Q(dir.File("never.mp4")));
-    });
-    EXPECT_TRUE(heard("taken"));
+    std::thread worker([&] { code = RunTranscode(runner, "-y -i " + silent.Url() + " " + Q(dir.File("never.mp4"))); });
+    EXPECT_TRUE(silent.Heard("taken"));
     runner.RequestStop();
     worker.join();
     EXPECT_NE(code.load(), 0);
@@ -249,45 +257,17 @@ TEST(RunControl, ARunLeavesTheProcessSignalHandlingAsItWas)
     }
 }
 
-// An output cut to a length ends the run there: the rest of the input is not
-// read. The input is a pipe that holds more and stays open until the run ends.
+// An output cut to a length ends the run there: the rest of its input, sent
+// at once and then held open, is not waited for.
 TEST(RunControl, ACutOutputEndsTheRunWithoutReadingTheRestOfItsInput)
 {
     vxmtest::CTempDir dir;
-    const std::string src = dir.File("Mitschnitt Übertragung.nut"), pipe = dir.File("live.nut");
-    ASSERT_EQ(vxmtest::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                   "testsrc2=s=64x64:r=25:d=30", "-c:v", "mpeg4", src}),
-              0);
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false, heldOpen = false;
-    std::thread writer([&] {
-        const int fd = open(pipe.c_str(), O_WRONLY);
-        FILE* in = fopen(src.c_str(), "rb");
-        char buf[4096];
-        size_t n;
-        while (in && fd >= 0 && (n = fread(buf, 1, sizeof buf, in)) > 0 && write(fd, buf, n) == static_cast<ssize_t>(n)) {
-        }
-        if (in) fclose(in);
-        std::unique_lock<std::mutex> hold(lock);
-        heldOpen = !ended.wait_for(hold, 60s, [&] { return done; });
-        if (fd >= 0) close(fd);
-    });
-    const std::string out = dir.File("erste Sekunde.mp4");
-    const int code = RunTranscode("-y -i " + Q(pipe) + " -t 1 -vcodec mpeg4 " + Q(out));
-    {
-        std::lock_guard<std::mutex> g(lock);
-        done = true;
-    }
-    ended.notify_all();
-    writer.join();
-    sigaction(SIGPIPE, &old, nullptr);
-    EXPECT_EQ(code, 0);
-    EXPECT_FALSE(heldOpen) << "the run waited for the end of its input";
+    const std::string src = dir.File("Mitschnitt Übertragung.nut"), out = dir.File("erste Sekunde.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=64x64:r=25:d=30", "-c:v", "mpeg4", src}));
+    CHeldInput held(src);
+    EXPECT_EQ(RunTranscode("-y -i " + held.Url() + " -t 1 -vcodec mpeg4 " + Q(out)), 0);
+    held.m_server.Kill();
+    EXPECT_FALSE(held.Heard("released")) << "the run waited for the end of its input";
     auto streams = Probe(out);
     ASSERT_EQ(streams.size(), 1u);
     EXPECT_NEAR(streams[0].duration, 1.0, 0.05);
