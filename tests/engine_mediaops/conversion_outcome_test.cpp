@@ -229,7 +229,7 @@ TEST_F(ConversionOutcome, AClipStoredOnItsSideConvertsAndShowsUpright)
 // A capture of a multiplex, two channels on clocks 20 hours apart: its length
 // is a channel's, and it converts (MP4) to the whole of one channel, picture
 // and sound on their own clock: the first channel by default, else the one of
-// the sound chosen.
+// the sound chosen, cut on its own clock.
 TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
 {
     const std::string capture = m_dir.File("Café multiplex.ts");
@@ -241,6 +241,7 @@ TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
         ASSERT_EQ(media.Probe(), 0);
         EXPECT_NEAR(media.GetClipLength(), 2000, 100);
         media.SetEndTime(media.GetClipLength());  // as the program adds a file
+        media.SetStartTime(sound < 0 ? 0 : 500);  // the chosen channel's clock cut
         if (sound >= 0) {
             ASSERT_EQ(media.SelectStreams(0, sound, -1), 0);
         }
@@ -248,7 +249,7 @@ TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
         ASSERT_EQ(Convert(media, 0), 0) << WideToUtf8(media.m_strLastError);
         const std::string out = WideToUtf8(media.GetOutputPath());
         EXPECT_EQ(StreamShape(out), "va");
-        EXPECT_NEAR(ProbeDurationMs(out), 2000, 150);
+        EXPECT_NEAR(ProbeDurationMs(out), sound < 0 ? 2000 : 1500, 150);
         std::string shown;
         vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
                              "-of", "csv=p=0", out},
