@@ -5,7 +5,7 @@
 // text on a white picture, the position slider, a picture track, a script's
 // own margins and the fonts its file carries, and what a row says of a
 // subtitle it cannot draw, keep or read.
-// Five frames are kept as screenshots.
+// Six frames are kept as screenshots.
 #include "MediaHandler.h"
 #include "MediaListItemUI.h"
 #include "MenuCommandIds.h"
@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -371,6 +373,37 @@ TEST_F(CSubtitleRoad, AScriptIsBurntInTheFontItsFileCarriesWhereFfmpegDrawsItAnd
                          "csv=p=0", Convert(row, kMkv)},
                         &streams);
     EXPECT_EQ(streams, "video\naudio\nsubtitle\nattachment,application/x-truetype-font\n");
+}
+
+// A pop-on closed caption (CEA-608 byte pairs of odd parity): loaded on the
+// last row, then shown in place of the one before.
+std::string PopOnCaption(const std::string& text)
+{
+    std::string pairs = "9420 9420 94ae 94ae 9470 9470", hex(4, '\0');
+    for (size_t i = 0; i < text.size() + text.size() % 2; ++i) {
+        unsigned byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        byte |= std::popcount(byte) % 2 ? 0 : 0x80;
+        pairs.append(hex.data(), std::snprintf(hex.data(), 4, i % 2 ? "%02x" : " %02x", byte));
+    }
+    return pairs + " 942c 942c 942f 942f";
+}
+
+TEST_F(CSubtitleRoad, EveryClosedCaptionOfATrackIsBurntAndKeptAtItsTime)
+{
+    // From 0.1 s and from 0.5 s; the second is still shown when the file ends.
+    const std::string clip = Clip(m_dir, "smptebars"), scc = m_dir.File("cc.scc"), film = m_dir.File("Café cc.mp4");
+    std::ofstream(scc) << "Scenarist_SCC V1.0\n\n00:00:00:03\t" << PopOnCaption("FIRST CAPTION") << "\n\n00:00:00:15\t"
+                       << PopOnCaption("SECOND CAPTION") << "\n\n00:00:00:20\t8080\n\n";
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", clip, "-i", scc, "-map", "0", "-map", "1", "-c", "copy", "-metadata:s:s",
+                                    "language=eng", "-f", "mov", "-brand", "mp42", film}));
+    CMediaListItemUI* row = Add(film);
+    const std::string mp4 = Convert(row, kMp4);
+    EXPECT_GT(TextPixels(Frame(mp4, "0.3"), Frame(clip, "0.3")), 100);
+    EXPECT_GT(TextPixels(Frame(mp4, "0.8", "subtitle_second_caption_burn.png"), Frame(clip, "0.8")), 100);
+    std::string text;
+    vxmtest::RunProgram({"ffmpeg", "-v", "error", "-i", Convert(row, kMkv), "-map", "0:s", "-f", "srt", "-"}, &text);
+    EXPECT_NE(text.find("SECOND CAPTION"), std::string::npos) << text;
+    EXPECT_LT(text.find("FIRST CAPTION"), text.find("SECOND CAPTION")) << text;
 }
 
 TEST_F(CSubtitleRoad, ASubtitleThatCannotBeDrawnOrReadFailsItsRowWithWhyAndAFileOfAnotherKindIsRefusedInAMessage)
