@@ -2,10 +2,11 @@
 // judged as Debian's ffmpeg decodes the outputs (and burns them itself): code
 // pages, byte-order marks, the track a row shows or is given whichever track
 // the file flags, a TV capture's teletext and its tracks in both languages,
-// text on a white picture, the position slider, a picture track, a script's
-// own margins and the fonts its file carries, and what a row says of a
-// subtitle it cannot draw, keep or read.
-// Five frames are kept as screenshots.
+// text on a white picture, the position slider, a picture track, closed
+// captions, a script's own margins wherever the slider stands and the fonts
+// its file carries, and what a row says of a subtitle it cannot draw, keep or
+// read.
+// Seven frames are kept as screenshots.
 #include "MediaHandler.h"
 #include "MediaListItemUI.h"
 #include "MenuCommandIds.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -371,6 +374,62 @@ TEST_F(CSubtitleRoad, AScriptIsBurntInTheFontItsFileCarriesWhereFfmpegDrawsItAnd
                          "csv=p=0", Convert(row, kMkv)},
                         &streams);
     EXPECT_EQ(streams, "video\naudio\nsubtitle\nattachment,application/x-truetype-font\n");
+}
+
+TEST_F(CSubtitleRoad, AStyledTrackSitsWhereItsScriptPutsItWhereverTheSliderStands)
+{
+    for (const std::string size : {"640x360", "1280x720"}) {
+        const std::string gray = m_dir.File(size + ".mp4"), ass = m_dir.File(size + ".ass");
+        const std::string film = m_dir.File("Schilder " + size + ".mkv"), stock = m_dir.File("stock " + size + ".mp4");
+        ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "color=gray:duration=1:size=" + size, gray}));
+        // A line 40 lines above the foot, a sign 30 below the top, in the picture's own lines.
+        std::ofstream(ass) << "[Script Info]\nPlayResX: " << size.substr(0, size.find('x')) << "\nPlayResY: "
+                           << size.substr(size.find('x') + 1) << "\n\n[V4+ Styles]\nFormat: Name, Fontname, "
+                           << "Fontsize, Outline, Alignment, MarginV\nStyle: Foot,Vxm Attached Mathfnt,40,2,2,40\n"
+                           << "Style: Sign,Vxm Attached Mathfnt,30,2,8,30\n\n[Events]\nFormat: Layer, Start, End, "
+                           << "Style, Text\nDialogue: 0,0:00:00.00,0:00:05.00,Foot,Down here\nDialogue: 0,0:00:00.00,"
+                           << "0:00:05.00,Sign,Up there\n";
+        ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", gray, "-i", ass, "-c:v", "copy", "-attach", AttachableFont(m_dir),
+                                        "-metadata:s:t", "mimetype=application/x-truetype-font", film}));
+        ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", film, "-vf", "subtitles=filename='" + film + "'", stock}));
+        ASSERT_GT(TextPixels(Frame(stock, "0.5"), Frame(gray, "0.5")), 100);
+        for (int position : {m_position, 10}) {  // the slider's default and the engine's own
+            Options(m_codePage, position);
+            const char* shot = position == 10 && size == "1280x720" ? "subtitle_styled_track_burn.png" : nullptr;
+            EXPECT_LT(TextPixels(Frame(Convert(Add(film), kMp4), "0.5", shot), Frame(stock, "0.5")), 20) << size;
+        }
+    }
+}
+
+// A pop-on closed caption (CEA-608 byte pairs of odd parity): loaded on the
+// last row, then shown in place of the one before.
+std::string PopOnCaption(const std::string& text)
+{
+    std::string pairs = "9420 9420 94ae 94ae 9470 9470", hex(4, '\0');
+    for (size_t i = 0; i < text.size() + text.size() % 2; ++i) {
+        unsigned byte = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+        byte |= std::popcount(byte) % 2 ? 0 : 0x80;
+        pairs.append(hex.data(), std::snprintf(hex.data(), 4, i % 2 ? "%02x" : " %02x", byte));
+    }
+    return pairs + " 942c 942c 942f 942f";
+}
+
+TEST_F(CSubtitleRoad, EveryClosedCaptionOfATrackIsBurntAndKeptAtItsTime)
+{
+    // From 0.1 s and from 0.5 s; the second is still shown when the file ends.
+    const std::string clip = Clip(m_dir, "smptebars"), scc = m_dir.File("cc.scc"), film = m_dir.File("Café cc.mp4");
+    std::ofstream(scc) << "Scenarist_SCC V1.0\n\n00:00:00:03\t" << PopOnCaption("FIRST CAPTION") << "\n\n00:00:00:15\t"
+                       << PopOnCaption("SECOND CAPTION") << "\n\n00:00:00:20\t8080\n\n";
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", clip, "-i", scc, "-map", "0", "-map", "1", "-c", "copy", "-metadata:s:s",
+                                    "language=eng", "-f", "mov", "-brand", "mp42", film}));
+    CMediaListItemUI* row = Add(film);
+    const std::string mp4 = Convert(row, kMp4);
+    EXPECT_GT(TextPixels(Frame(mp4, "0.3"), Frame(clip, "0.3")), 100);
+    EXPECT_GT(TextPixels(Frame(mp4, "0.8", "subtitle_second_caption_burn.png"), Frame(clip, "0.8")), 100);
+    std::string text;
+    vxmtest::RunProgram({"ffmpeg", "-v", "error", "-i", Convert(row, kMkv), "-map", "0:s", "-f", "srt", "-"}, &text);
+    EXPECT_NE(text.find("SECOND CAPTION"), std::string::npos) << text;
+    EXPECT_LT(text.find("FIRST CAPTION"), text.find("SECOND CAPTION")) << text;
 }
 
 TEST_F(CSubtitleRoad, ASubtitleThatCannotBeDrawnOrReadFailsItsRowWithWhyAndAFileOfAnotherKindIsRefusedInAMessage)

@@ -103,8 +103,11 @@ std::wstring GetDefaultSubtitleFontFile()
 std::wstring BuildSubtitleStyle(BOOL forConversion, const VXM_SUBTITLE_STYLE& style)
 {
     std::wstring out;
-    if (style.nPosition >= -20 && style.nPosition <= 100)
+    if (style.nPosition >= -20 && style.nPosition <= 100) {
         out += FormatW(L":position=%d", style.nPosition);
+        if (style.bOwnMargins)
+            out += L":own_margins=1";
+    }
     if (style.nScale != 100 && style.nScale >= 0 && style.nScale <= 500)
         out += FormatW(L":scale=%0.2f", style.nScale / 100.0);
 

@@ -24,6 +24,7 @@ constexpr int VXM_SUB_POSITION_OWN = -1000;
 // The subtitle settings of the engine (kept by the profile manager).
 struct VXM_SUBTITLE_STYLE {
     int nPosition = 10;      // -20..100 written, else left out
+    BOOL bOwnMargins = FALSE;  // a styled script: the position lifts only its lines without a margin of their own
     int nScale = 100;        // percent; 0..500 but 100 written
     int nEncoding = 1;
     std::wstring strFontFile;  // empty: the default subtitle font
@@ -49,7 +50,7 @@ struct VXM_SUBTITLE_STYLE {
 std::wstring FindFontFile(const char* family);
 std::wstring GetDefaultSubtitleFontFile();
 
-// ":position=..:force_style='..'..:font='..'[:fontsdir='..']" for the subtitle filter;
+// ":position=..[:own_margins=1]:force_style='..'..:font='..'[:fontsdir='..']" for the subtitle filter;
 // forConversion FALSE is the preview's form (encoding always 2).
 std::wstring BuildSubtitleStyle(BOOL forConversion, const VXM_SUBTITLE_STYLE& style);
 // EscapeFilterText(path) + "'" + BuildSubtitleStyle(TRUE, style); the caller

@@ -496,8 +496,11 @@ bool BurnsFromSubtitleCopy(const VXM_SUBTITLE& subtitle, double seekStart)
 VXM_SUBTITLE_STYLE SubtitleStyleFor(int codec)
 {
     VXM_SUBTITLE_STYLE style = BuildSettings().subtitle;
-    if (IsSsaFamily(codec) && style.nPosition == VXM_DEFAULT_SUB_POSITION)
-        style.nPosition = VXM_SUB_POSITION_OWN;
+    if (IsSsaFamily(codec)) {
+        style.bOwnMargins = TRUE;
+        if (style.nPosition == VXM_DEFAULT_SUB_POSITION)
+            style.nPosition = VXM_SUB_POSITION_OWN;
+    }
     return style;
 }
 

@@ -186,7 +186,8 @@ std::string ByteOrderMarkEncoding(const std::wstring& path);
 // as UTF-8 (FFmpeg's SubRip reader garbles UTF-16 with bare line feeds).
 bool BurnsFromSubtitleCopy(const VXM_SUBTITLE& subtitle, double seekStart);
 // The settings a subtitle of `codec` burns with: an SSA or ASS script keeps
-// its own vertical margins while the position is the program's default.
+// its own vertical margins while the position is the program's default, and
+// any other position lifts only its lines that have none.
 VXM_SUBTITLE_STYLE SubtitleStyleFor(int codec);
 // The list position of the embedded subtitle the user chose for a file's
 // conversion that no route draws on its picture (the output neither copies

@@ -104,7 +104,8 @@ std::string translate_mp(const std::string& args)
 // "ass=f='file':force_style='...':font='...'" and the "subtitles" form with
 // the same extra keys become the stock subtitles filter. The file is read in
 // the code page "encoding" names (or its byte-order mark's); "position" lifts
-// the lines by a percentage of the height left above one line and "pixel_aspect" (in
+// the lines by a percentage of the height left above one line (with "own_margins",
+// only a script's bottom lines whose style gives no margin) and "pixel_aspect" (in
 // hundredths) widens the letters, as style fields the renderer takes. The
 // renderer's line spacing is no option of the stock filter: "line_spacing"
 // is logged and left out. The fonts folder is the "font" file's, unless
@@ -117,7 +118,7 @@ std::string translate_subtitle_filter(const std::string& name, const std::string
     bool custom = false, fontsdir_given = false;
     double scale = 0;
     long position = 0, pixel_aspect = 0, code_page = 0;
-    bool has_position = false;
+    bool has_position = false, own_margins = false;
     for (size_t i = 0; i < parts.size(); i++) {
         const std::string& p = parts[i];
         size_t eq = p.find('=');
@@ -149,6 +150,8 @@ std::string translate_subtitle_filter(const std::string& name, const std::string
         } else if (key == "position") {
             custom = has_position = true;
             position = number;
+        } else if (key == "own_margins") {
+            own_margins = number != 0;
         } else if (key == "pixel_aspect") {
             custom = true;
             pixel_aspect = number;
@@ -172,8 +175,10 @@ std::string translate_subtitle_filter(const std::string& name, const std::string
         if (charenc.empty()) charenc = text.charenc;
         // 0 at the bottom, 100 with a line of the largest font at the top.
         const long room = std::max(0L, text.play_res_y - text.font_size * (percent ? percent : 100L) / 100);
-        if (has_position)
-            settings.push_back("MarginV=" + std::to_string((std::clamp(position, 0L, 100L) * room + 50) / 100));
+        const std::string lift = "MarginV=" + std::to_string((std::clamp(position, 0L, 100L) * room + 50) / 100);
+        if (has_position && !own_margins) settings.push_back(lift);
+        if (has_position && own_margins)
+            for (const std::string& style_name : text.marginless_styles) settings.push_back(style_name + "." + lift);
     }
     if (pixel_aspect > 0)
         settings.push_back("ScaleX=" + std::to_string(((percent ? percent : 100) * pixel_aspect + 50) / 100));

@@ -82,14 +82,16 @@ std::string_view field_at(std::string_view value, size_t index)
     return value;
 }
 
-// PlayResY and the largest style font of an ASS script, completed as libass
-// completes them; an SRT file becomes the reader's script of height 288
-// with its 16-point style.
+// PlayResY, the largest style font and the bottom styles without a vertical
+// margin of an ASS script, completed as libass completes them; an SRT file
+// becomes the reader's script of height 288 with its 16-point style.
 void read_script_metrics(const std::string& text, SubtitleText& out)
 {
     if (text.find("[Script Info]") == std::string::npos) return;
+    out.script = true;
     int width = 0, height = 0, font = 0;
-    size_t font_field = std::string::npos;
+    size_t name_field = 0, font_field = std::string::npos, align_field = std::string::npos,
+           margin_field = std::string::npos;
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
@@ -99,11 +101,24 @@ void read_script_metrics(const std::string& text, SubtitleText& out)
         if (line.starts_with("PlayResX:")) width = atoi(std::string(line.substr(9)).c_str());
         if (line.starts_with("PlayResY:")) height = atoi(std::string(line.substr(9)).c_str());
         if (line.starts_with("Format:")) {
-            for (size_t i = 0; !field_at(line.substr(7), i).empty(); i++)
-                if (field_at(line.substr(7), i) == "Fontsize") font_field = i;
+            for (size_t i = 0; !field_at(line.substr(7), i).empty(); i++) {
+                const std::string_view field = field_at(line.substr(7), i);
+                if (field == "Name") name_field = i;
+                if (field == "Fontsize") font_field = i;
+                if (field == "Alignment") align_field = i;
+                if (field == "MarginV") margin_field = i;
+            }
         }
-        if (line.starts_with("Style:") && font_field != std::string::npos)
-            font = std::max(font, atoi(std::string(field_at(line.substr(6), font_field)).c_str()));
+        if (!line.starts_with("Style:")) continue;
+        const std::string_view style = line.substr(6);
+        auto number = [&](size_t field) { return atoi(std::string(field_at(style, field)).c_str()); };
+        if (font_field != std::string::npos) font = std::max(font, number(font_field));
+        // Alignments 1 to 3 sit at the foot in both numberings (SSA's and ASS's).
+        const int align = align_field != std::string::npos ? number(align_field) : 2;
+        const std::string_view name = field_at(style, name_field);
+        if (align >= 1 && align <= 3 && (margin_field == std::string::npos || number(margin_field) == 0) &&
+            !name.empty() && name.find_first_of("'\\=,") == std::string_view::npos)
+            out.marginless_styles.emplace_back(name);
     }
     out.play_res_y = height > 0 ? height : width > 0 ? (width == 1280 ? 1024 : width * 3 / 4) : 288;
     out.font_size = font > 0 ? font : 18;

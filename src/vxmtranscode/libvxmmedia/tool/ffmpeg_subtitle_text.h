@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct SubtitleTextProblem {
     int code_page = -1;        // the code page the text is not in; -1: none
@@ -16,6 +17,9 @@ struct SubtitleText {
     std::string charenc;
     int play_res_y = 288;      // the script's height (ASS's PlayResY, the reader's default for SRT)
     int font_size = 16;        // its largest style font, in script lines
+    bool script = false;       // an SSA or ASS script (its styles were read)
+    // Its styles at the foot of the picture that give no vertical margin.
+    std::vector<std::string> marginless_styles;
 };
 
 // Reads the file named by a filter option value (quoted and escaped as the

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
+#include "AvHandles.h"
 #include "cd_input.h"
 #include "cmdutils.h"
 #include "ffmpeg_filter.h"
@@ -147,13 +148,24 @@ int decode_subtitle(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
     return 0;
 }
 
+// A decoder that holds a subtitle back until the next one comes (closed
+// captions show a caption until another replaces or erases it) gives what
+// it holds at the end, on one empty packet (it would give it again on more).
+int drain_subtitles(CTranscodeRun& run, InputStream* ist)
+{
+    if (!(ist->dec_ctx->codec->capabilities & AV_CODEC_CAP_DELAY)) return 0;
+    const CAvPacketPtr empty(av_packet_alloc());
+    if (!empty) return AVERROR(ENOMEM);
+    return decode_subtitle(run, ist, empty.get());
+}
+
 // Decodes one packet (null: drains the decoder).
 int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
 {
     AVCodecContext* dec = ist->dec_ctx;
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-        if (!pkt) return 0;
-        return decode_subtitle(run, ist, pkt);
+        if (pkt) return decode_subtitle(run, ist, pkt);
+        return drain_subtitles(run, ist);
     }
     int ret = avcodec_send_packet(dec, pkt);
     if (ret < 0 && ret != AVERROR_EOF) {
@@ -175,8 +187,7 @@ void flush_input_stream(CTranscodeRun& run, InputStream* ist)
     InputStreamRun& ir = run_of(run, ist);
     if (ir.eof_sent) return;
     ir.eof_sent = true;
-    if (ist->dec_ctx && avcodec_is_open(ist->dec_ctx) && ist->dec_ctx->codec_type != AVMEDIA_TYPE_SUBTITLE)
-        decode_packet(run, ist, nullptr);
+    if (ist->dec_ctx && avcodec_is_open(ist->dec_ctx)) decode_packet(run, ist, nullptr);
     if (ist->sub2video.frame) sub2video_flush(ist);
     close_filter_inputs(ist, AV_NOPTS_VALUE);
 }
