@@ -107,6 +107,8 @@ TEST(UpdateDialogScreenshot, NotesAsWrittenAndAFailedCheck)
     ASSERT_TRUE(WaitFor("the failure", [&] { return detail->IsVisible() && !detail->GetText().empty(); }));
     PumpPending();  // painted
     EXPECT_EQ(vxmtest::CheckLayout(*check.GetPaintManager()), std::vector<std::string>{});
+    // The button that closes it is under the message.
+    EXPECT_GE(check.GetPaintManager()->FindControl(L"IDCANCEL")->GetPos().top, detail->GetPos().bottom);
     EXPECT_TRUE(check.GetWidget()->grab().save(QStringLiteral(VXM_SCREENSHOT_DIR "/update_failed_de.png")));
     check.DestroyWindow();
     PumpPending();
