@@ -4,6 +4,7 @@
 #include "Burner.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "ui/UILanguage.h"
 #include "ui/UIMarkup.h"
 
 #include <QColor>
@@ -157,9 +158,15 @@ std::wstring GetXMLImg(const wchar_t* templatePath)
     if (!templatePath || !LoadMenuTemplate(templatePath, look)) return {};
     const int width = 192;
     const int height = 144;
-    const std::vector<std::wstring> labels = {L"Title 1", L"Title 2", L"Title 3"};
+    // A menu as the disc shows it, in the window's language: the default
+    // disc title above three titles.
+    const CLanguageManager* lang = CLanguageManager::GetInstance();
+    std::vector<std::wstring> labels;
+    for (int title = 1; title <= 3; ++title)
+        labels.push_back(lang->FormatDictionary(L"ID_STRING_BURN_MENU_SAMPLE_TITLE", title));
     const SLayout layout = Place(width, height, static_cast<int>(labels.size()));
-    QImage image = DrawBackground(look, {}, look.name, labels, width, height, layout);
+    QImage image = DrawBackground(look, {}, lang->TranslateDictionary(L"ID_STRING_BURN_MENU_TITLE"), labels, width,
+                                  height, layout);
     {
         QPainter p(&image);
         const QRect& first = layout.labels.front();

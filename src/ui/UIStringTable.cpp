@@ -144,6 +144,7 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_NOT_ADDED_NO_TRACK", L"the cue sheet gives no track that can be read"},
     {L"ID_STRING_NO_FILE_MANAGER", L"No program on this desktop shows folders, so %s cannot be opened."},
     {L"ID_STRING_BURN_MENU_TITLE", L"My DVD"},
+    {L"ID_STRING_BURN_MENU_SAMPLE_TITLE", L"Title %d"},
     {L"ID_STRING_BURN_MIXED_TV", L"The checked files are for different TV systems (PAL and NTSC), and one disc holds only one. Please choose the same disc format for all of them."},
     {L"ID_STRING_BURN_NO_AVCHD", L"AVCHD discs cannot be made on this system (the tool that writes their streams is not available); the files are converted but not burnt"},
     {L"ID_STRING_BURN_NO_TOOLS", L"Discs cannot be made on this system: %s missing."},

@@ -169,14 +169,34 @@ TEST(DialogScreenshots, TagEditorInBothViews)
     pane.reset();
 }
 
+// The row's editor in both views, shot as <name> and <name>_tags; the
+// fields named `empty` show nothing.
+void ShootTagEditor(CMediaListItemUI* row, const std::string& name, std::initializer_list<const wchar_t*> empty = {})
+{
+    ASSERT_NE(row, nullptr);
+    CEditMusicDlg dialog(row);
+    ASSERT_NE(dialog.Create(nullptr, L"VXMEditMusicDlg", WS_POPUP | WS_VISIBLE, 0), nullptr);
+    EXPECT_GT(Shoot(dialog, name), 4u);
+    dialog.ShowView(1);
+    EXPECT_GT(Shoot(dialog, name + "_tags"), 4u);
+    for (const wchar_t* field : empty)
+        EXPECT_EQ(dialog.GetPaintManager()->FindControl(field)->GetText(), L"") << name << " " << WideToUtf8(field);
+    dialog.DestroyWindow();
+}
+
 // In German every label and button of the editor shows its text whole, and
-// tags with "&" show as they are.
+// tags with "&" show as they are. An MP3 as ffmpeg writes it, its tag naming
+// the encoder alone, shows every field empty, the year and track too.
 TEST(DialogScreenshots, TagEditorInGerman)
 {
     ApplySkinImageFolders(kDefaultSkin);
+    vxmtest::CTempDir dir;
+    const std::string plain = dir.File("Stille Nacht.mp3");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=1", plain}));
     CLanguageManager::GetInstance()->SetLang(L"de");
-    CSong media;
+    CSong media, untagged;
     media.source = L"/home/user/Musik/Rock & Roll.mp3";
+    untagged.source = Utf8ToWide(plain);
     CFakeDesktop desktop;
     auto pane = std::make_unique<CMainPaneUI>(nullptr, nullptr, false);
     pane->BuildPane();
@@ -185,14 +205,9 @@ TEST(DialogScreenshots, TagEditorInGerman)
     row->SetTags({.title = L"Rock & Roll", .artist = L"Beth Hart & Joe Bonamassa", .album = L"Seesaw",
                   .comment = L"Live aufgenommen in Amsterdam", .genre = L"Blues & Soul", .year = L"2013", .track = L"4",
                   .cover = {}, .lyrics = {}});
-    {
-        CEditMusicDlg dialog(row);
-        ASSERT_NE(dialog.Create(nullptr, L"VXMEditMusicDlg", WS_POPUP | WS_VISIBLE, 0), nullptr);
-        EXPECT_GT(Shoot(dialog, "tageditor_de"), 4u);
-        dialog.ShowView(1);
-        EXPECT_GT(Shoot(dialog, "tageditor_de_tags"), 4u);
-        dialog.DestroyWindow();
-    }
+    ShootTagEditor(row, "tageditor_de");
+    ShootTagEditor(pane->AddFileRow(-1, &untagged), "tag_editor_empty_de",
+                   {L"ID_L_YEAR", L"ID_L_TRACK", L"IDC_EDIT_YEAR", L"IDC_EDIT_TRACK", L"IDC_EDIT_TITLE"});
     pane.reset();
     CLanguageManager::GetInstance()->SetLang(L"en");
 }

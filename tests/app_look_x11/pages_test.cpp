@@ -270,11 +270,17 @@ TEST(MainWindowLook, AnAmpersandInANameOrTagIsDrawnAndJoinedRowsFit)
     dialog.DestroyWindow();
     vxmtest::PumpPending();
 
-    list->SetJoinMode(true);
+    // Joined as a person joins them: the button then offers to unjoin.
+    CPaintManagerUI* manager = window->GetPaintManager();
+    manager->SendNotify(manager->FindControl(L"ID_BTN_MERGE_ON"), DUI_MSGTYPE_CLICK);
+    ASSERT_TRUE(list->IsJoinMode());
+    manager->UpdateLayout();
+    EXPECT_FALSE(manager->FindControl(L"ID_BTN_MERGE_ON")->IsVisible());
+    EXPECT_EQ(PaintedTexts(manager->FindControl(L"ID_BTN_MERGE_OFF")), std::vector<std::wstring>{L"Unjoin all"});
     Save(window->GetWidget(), "joined_rows");
-    EXPECT_TRUE(vxmtest::CheckLayout(*window->GetPaintManager()).empty())
-        << Joined(vxmtest::CheckLayout(*window->GetPaintManager()));
-    list->SetJoinMode(false);
+    EXPECT_TRUE(vxmtest::CheckLayout(*manager).empty()) << Joined(vxmtest::CheckLayout(*manager));
+    manager->SendNotify(manager->FindControl(L"ID_BTN_MERGE_OFF"), DUI_MSGTYPE_CLICK);
+    EXPECT_FALSE(list->IsJoinMode());
     list->RemoveAll();
     window->DestroyWindow();
     vxmtest::PumpPending();

@@ -33,7 +33,7 @@ namespace {
 
 [[maybe_unused]] const bool g_env = vxmtest::RegisterMainWindowEnvironment(true, false);
 
-using vxmtest::PumpUntil;
+using vxmtest::WaitFor;
 
 void Screenshot(CProgramWindow& program, const char* name)
 {
@@ -46,7 +46,7 @@ CMediaListItemUI* AddThroughHandler(CProgramWindow& program, const std::string& 
 {
     const int before = program.list->GetCount();
     EXPECT_NE(CMediaHandler::GetInstance()->AddFile(Utf8ToWide(file), -1, 0), nullptr);
-    PumpUntil([&] { return program.list->GetCount() == before + 1; });
+    if (!WaitFor("the row of " + file, [&] { return program.list->GetCount() == before + 1; })) return nullptr;
     return program.list->GetMediaItem(before);
 }
 
@@ -101,7 +101,9 @@ TEST(RecordRoad, EachConversionIsRecordedUnderItsOwnProfileAndGroupAndNoNodeIsNa
     Choose(h265, Mp4Profile(1));
     ASSERT_EQ(h264->GetOwnProfile()->GetName(), h265->GetOwnProfile()->GetName());
     ClickConvert(program);
-    PumpUntil([&] { return h264->GetStatus() == ITEM_STATUS_DONE && h265->GetStatus() == ITEM_STATUS_DONE; });
+    ASSERT_TRUE(WaitFor("both rows converted", [&] {
+        return h264->GetStatus() == ITEM_STATUS_DONE && h265->GetStatus() == ITEM_STATUS_DONE;
+    }));
 
     // Two nodes under Converted, each named after what it stands for.
     CMediaManagerListUI* tree = program.pane->GetMediaManagerList();
@@ -225,11 +227,11 @@ TEST(RecordRoad, WhileRowsConvertTheMenusOfferStopAndStopAllOrRemoveHoldTheWindo
 
     // Four rows convert (the fifth waits); each tells the time left from its rate.
     ClickConvert(program);
-    PumpUntil([&] {
+    ASSERT_TRUE(WaitFor("the time left on four rows", [&] {
         for (int i = 0; i < 4; ++i)
             if (BarText(program, rows[i]).find(L"Time left") == std::wstring::npos) return false;
         return true;
-    });
+    }));
     Screenshot(program, "row_time_left.png");
     openMainMenu(0);
     EXPECT_FALSE(menus.startEnabled);
@@ -254,7 +256,7 @@ TEST(RecordRoad, WhileRowsConvertTheMenusOfferStopAndStopAllOrRemoveHoldTheWindo
     EXPECT_FALSE(menus.startEnabled);
     EXPECT_TRUE(menus.stopEnabled);
 
-    PumpUntil([&] { return !program.pane->IsConverting(); });
+    ASSERT_TRUE(WaitFor("the conversions ended", [&] { return !program.pane->IsConverting(); }));
     for (int i = 1; i < 5; ++i) {
         EXPECT_FALSE(rows[i]->IsStopping()) << i;
         EXPECT_EQ(rows[i]->GetStatus(), ITEM_STATUS_FAILED) << i;

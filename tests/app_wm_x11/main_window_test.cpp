@@ -74,7 +74,8 @@ protected:
         done.state = -1;
         if (CMediaListItemUI* row = pane->GetMediaList()->FindItem(&done)) row->UpdateStatus();
         pane->GetMediaList()->SelectItem(0);
-        WaitFor("the main window on the screen", [this] { return main->isActiveWindow() && ShownOnScreen(main); });
+        ASSERT_TRUE(WaitFor("the main window on the screen",
+                            [this] { return main->isActiveWindow() && ShownOnScreen(main); }));
     }
     void TearDown() override
     {
@@ -103,7 +104,7 @@ protected:
     // The combo's list open on the screen, looked at and shot with the combo.
     void ShootOpenList(CComboUI* combo, const std::string& name, const std::function<void(QListWidget&)>& look)
     {
-        WaitFor("the row on the screen", [&] { return ShownOnScreen(main); });
+        ASSERT_TRUE(WaitFor("the row on the screen", [&] { return ShownOnScreen(main); }));
         EXPECT_TRUE(WithOpenList(*combo, [&](QListWidget& list) {
             look(list);
             const QRect box = ToQRect(combo->GetPos()).translated(main->mapToGlobal(QPoint(0, 0)));
@@ -122,7 +123,8 @@ protected:
         std::vector<QImage> pages;
         for (int page : {0, 1, 2}) {
             window->SelectPage(page);
-            WaitFor("page " + std::to_string(page) + " on the screen", [&] { return ShownOnScreen(main); });
+            ASSERT_TRUE(
+                WaitFor("page " + std::to_string(page) + " on the screen", [&] { return ShownOnScreen(main); }));
             pages.push_back(main->grab().toImage());
         }
         window->SelectPage(0);
@@ -165,7 +167,7 @@ TEST_F(CMainWindow, EveryCaptionButtonShowsAtTheSmallestSizeAndTheRightColumnGro
 {
     // Smaller than the skin allows: the window stays at its minimum.
     Xdotool({"windowsize", std::to_string(main->winId()), "600", "400"});
-    WaitFor("the smallest size", [&] { return main->width() == 760 && main->height() == 480; });
+    ASSERT_TRUE(WaitFor("the smallest size", [&] { return main->width() == 760 && main->height() == 480; }));
     window->GetPaintManager()->UpdateLayout();
     const RECT tabs = Find(L"ID_OVERLAPBUTTON_CONVERT")->GetPos();
     for (const wchar_t* name : {L"ID_BTN_OPTIONS", L"ID_BTN_MENU_HELP", L"ID_BTN_MENU_MAIN", L"ID_BTN_MINIMIZE_WINDOW",
@@ -188,30 +190,34 @@ TEST_F(CMainWindow, EveryCaptionButtonShowsAtTheSmallestSizeAndTheRightColumnGro
     const RECT arrow = Find(L"ID_BTN_SHOW_LEFT")->GetPos();
     const QPoint at = main->mapToGlobal(QPoint((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2));
     Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-    WaitFor("the media manager", [&] { return Find(L"ID_LAYOUT_MEDIA_MAN")->IsVisible(); });
-    WaitFor("the window widened by the media manager", [&] { return main->width() >= 760 + 200; });
+    ASSERT_TRUE(WaitFor("the media manager", [&] { return Find(L"ID_LAYOUT_MEDIA_MAN")->IsVisible(); }));
+    ASSERT_TRUE(WaitFor("the window widened by the media manager", [&] { return main->width() >= 760 + 200; }));
     window->GetPaintManager()->UpdateLayout();
     const RECT convert = Find(L"ID_BTN_CONVERT")->GetPos();
     EXPECT_EQ(convert.right - convert.left, 124);
     EXPECT_LE(convert.right, Find(L"ID_LAYOUT_RIGHT")->GetPos().left);
-    WaitFor("the unfolded window on the screen", [&] { return ShownOnScreen(main); });
+    ASSERT_TRUE(WaitFor("the unfolded window on the screen", [&] { return ShownOnScreen(main); }));
     Save("main_min_size_media_manager");
     const RECT fold = Find(L"ID_BTN_HIDE_LEFT")->GetPos();
     const QPoint back = main->mapToGlobal(QPoint((fold.left + fold.right) / 2, (fold.top + fold.bottom) / 2));
     Xdotool({"mousemove", std::to_string(back.x()), std::to_string(back.y()), "click", "1"});
-    WaitFor("the media manager folded", [&] { return !Find(L"ID_LAYOUT_MEDIA_MAN")->IsVisible(); });
+    ASSERT_TRUE(WaitFor("the media manager folded", [&] { return !Find(L"ID_LAYOUT_MEDIA_MAN")->IsVisible(); }));
+    // The window manager keeps a size the window's minimum refused when the
+    // resize comes first: the resize waits for the smaller minimum.
+    ASSERT_TRUE(WaitFor("the smallest minimum on the X server", [&] { return MinimumWidthOnServer(main) == 760; }));
     Xdotool({"windowsize", std::to_string(main->winId()), "600", "400"});
-    WaitFor("the smallest size again", [&] { return main->width() == 760; });
+    ASSERT_TRUE(WaitFor("the smallest size again", [&] { return main->width() == 760; }));
 
     // The mouse rests on Maximize until its tooltip shows; the click maximises,
     // and no tooltip is left naming the button that went.
     const RECT maximize = Find(L"ID_BTN_MAXIMIZE_WINDOW")->GetPos();
     const QPoint over = main->mapToGlobal(QPoint((maximize.left + maximize.right) / 2, (maximize.top + maximize.bottom) / 2));
     Xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
-    WaitFor("the Maximize tooltip", [] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Maximize"); });
+    ASSERT_TRUE(WaitFor("the Maximize tooltip",
+                        [] { return QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Maximize"); }));
     Xdotool({"click", "1"});
-    WaitFor("the maximised window", [&] { return main->isMaximized() && main->width() > 1024; });
-    WaitFor("the Restore button", [&] { return Find(L"ID_BTN_RESTORE_WINDOW")->IsVisible(); });
+    ASSERT_TRUE(WaitFor("the maximised window", [&] { return main->isMaximized() && main->width() > 1024; }));
+    ASSERT_TRUE(WaitFor("the Restore button", [&] { return Find(L"ID_BTN_RESTORE_WINDOW")->IsVisible(); }));
     EXPECT_FALSE(Find(L"ID_BTN_MAXIMIZE_WINDOW")->IsVisible());
     EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Maximize"));
     window->GetPaintManager()->UpdateLayout();
@@ -219,7 +225,7 @@ TEST_F(CMainWindow, EveryCaptionButtonShowsAtTheSmallestSizeAndTheRightColumnGro
     EXPECT_TRUE(CutNames().empty()) << Joined(CutNames());
     EXPECT_TRUE(CheckLayout(*window->GetPaintManager()).empty()) << Joined(CheckLayout(*window->GetPaintManager()));
     Xdotool({"mousemove", "0", "0"});
-    WaitFor("the maximised window on the screen", [&] { return ShownOnScreen(main); });
+    ASSERT_TRUE(WaitFor("the maximised window on the screen", [&] { return ShownOnScreen(main); }));
     Save("main_maximised");
 }
 
@@ -241,7 +247,7 @@ TEST_F(CMainWindow, EveryPageShowsGermanAfterTheSwitchAndEnglishAfterTheSwitchBa
     const RECT arrow = Find(L"ID_BTN_SHOW_LEFT")->GetPos();
     const QPoint at = main->mapToGlobal(QPoint((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2));
     Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
-    WaitFor("the media manager", [&] { return Find(L"ID_LAYOUT_MEDIA_MAN")->IsVisible(); });
+    ASSERT_TRUE(WaitFor("the media manager", [&] { return Find(L"ID_LAYOUT_MEDIA_MAN")->IsVisible(); }));
     pane->ShowProfileWnd();
     CWindowWnd* chooser = pane->GetProfileWnd();
     ASSERT_NE(chooser, nullptr);
@@ -297,10 +303,13 @@ TEST_F(CMainWindow, AnMkvsRowListsItsTracksWithTheirTitlesAndItsEditorsSpeakGerm
     for (const char* name : {"PrismelClipDialog", "PrismelCropDialog"}) {
         QTimer::singleShot(0, [&, name] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            WaitFor(name, [&] {
-                dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                return dialog && dialog->objectName() == QLatin1String(name) && ShownOnScreen(dialog);
-            });
+            if (!WaitFor(name, [&] {
+                    dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    return dialog && dialog->objectName() == QLatin1String(name) && ShownOnScreen(dialog);
+                })) {
+                Xdotool({"key", "Escape"});
+                return;
+            }
             const QRect frame = dialog->frameGeometry();
             painter.drawPixmap(words.isEmpty() ? 0 : 500, 0,
                                QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()));

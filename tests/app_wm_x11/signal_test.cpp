@@ -4,6 +4,7 @@
 // moments and leaves no part of the output.
 #include "platform/process.h"
 #include "platform/text.h"
+#include "support/pump.h"
 #include "support/test_media.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,19 @@ std::string Xdotool(const std::vector<std::string>& args)
     return out;
 }
 
+// The first window whose name matches, once it shows.
+std::string ShownWindow(const std::string& pattern)
+{
+    std::string found;
+    vxmtest::WaitFor("a window named " + pattern, [&] {
+        return vxmtest::RunProgram({"xdotool", "search", "--onlyvisible", "--name", pattern}, &found) == 0;
+    });
+    return found.substr(0, found.find('\n'));
+}
+
+// The deadline of a wait that serves no window.
+constexpr DWORD kDeadlineMs = std::chrono::milliseconds(vxmtest::kWaitDeadline).count();
+
 // "X=..", "Y=.." lines of `xdotool getwindowgeometry --shell`.
 std::map<std::string, int> Geometry(const std::string& window)
 {
@@ -51,20 +65,20 @@ TEST(EndOnSignal, WithTheOptionsOpenTheProgramEndsAsItsWindowClosesWithCodeZero)
     options.stderrMode = EChildStream::Null;
     ASSERT_TRUE(program.Start({Utf8ToWide(std::string(VXM_BIN_DIR) + "/VXMPro")}, options)) << program.LastError();
 
-    // The main window shows (xdotool waits for it); its options button, the
-    // first of the six at the right end of the caption, opens the options.
-    std::string main = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vexmora Professional$"});
-    main = main.substr(0, main.find('\n'));
+    // The main window shows; its options button, the first of the six at
+    // the right end of the caption, opens the options.
+    const std::string main = ShownWindow("^Vexmora Professional$");
+    ASSERT_FALSE(main.empty());
     const auto box = Geometry(main);
     ASSERT_TRUE(box.count("X") && box.count("WIDTH"));
     Xdotool({"mousemove", std::to_string(box.at("X") + box.at("WIDTH") - 224), std::to_string(box.at("Y") + 24), "click",
              "1"});
-    Xdotool({"search", "--sync", "--onlyvisible", "--name", "^(Options|Optionen)$"});
+    ASSERT_FALSE(ShownWindow("^(Options|Optionen)$").empty());
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(program.Terminate());
     int code = -1;
-    ASSERT_TRUE(program.Wait(CChildProcess::INFINITE_WAIT, &code));
+    ASSERT_TRUE(program.Wait(kDeadlineMs, &code)) << "the program still runs after the signal";
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     std::fprintf(stderr, "the program ended %lld ms after the signal\n", static_cast<long long>(took.count()));
     EXPECT_EQ(code, 0);
@@ -106,22 +120,23 @@ TEST(EndOnClose, ClosedWhileCopyingFramesAndAnsweredYesTheProgramEndsAtOnceAndLe
     options.stderrMode = EChildStream::Null;
     ASSERT_TRUE(program.Start({Utf8ToWide(std::string(VXM_BIN_DIR) + "/VXMPro"), Utf8ToWide(clip)}, options))
         << program.LastError();
-    std::string main = Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vexmora Professional$"});
-    main = main.substr(0, main.find('\n'));
+    const std::string main = ShownWindow("^Vexmora Professional$");
+    ASSERT_FALSE(main.empty());
 
     // Convert (the file's row comes once it is read; the button moves up as
     // its hint goes), until more than the source's two seconds are written.
-    while (PartialOutputSize() < (1 << 20)) {
+    ASSERT_TRUE(vxmtest::WaitFor("more than the source's two seconds written", [] {
         const auto [x, y] = ConvertButton();
         if (x >= 0 && PartialOutputSize() < 0)
             Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    }
+        return PartialOutputSize() >= (1 << 20);
+    }));
 
     const auto box = Geometry(main);
     Xdotool({"mousemove", std::to_string(box.at("X") + box.at("WIDTH") - 22), std::to_string(box.at("Y") + 24), "click",
              "1"});
-    while (Xdotool({"getactivewindow"}).substr(0, main.size()) == main) {
-    }  // the question comes
+    ASSERT_TRUE(
+        vxmtest::WaitFor("the question", [&] { return Xdotool({"getactivewindow"}).substr(0, main.size()) != main; }));
     const auto asked = std::chrono::steady_clock::now();
     Xdotool({"key", "Return"});  // Yes
     int code = -1;

@@ -65,7 +65,8 @@ protected:
         window->ShowWindow(true);
         main = window->GetWidget();
         main->windowHandle()->installEventFilter(&clicks);
-        WaitFor("the main window on the screen", [this] { return main->isActiveWindow() && ShownOnScreen(main); });
+        ASSERT_TRUE(WaitFor("the main window on the screen",
+                            [this] { return main->isActiveWindow() && ShownOnScreen(main); }));
     }
     void TearDown() override
     {
@@ -97,31 +98,38 @@ protected:
         const QRgb activeCaption = ScreenPixel(caption);
         bool driven = false;
         QTimer::singleShot(0, [&] {
-            QWidget* dialog = nullptr;
-            WaitFor("the modal window on top", [&] {
-                dialog = FindWindow(cls);
-                return dialog && dialog->isActiveWindow() && ShownOnScreen(dialog);
-            });
-            EXPECT_NE(main->isEnabled(), !qtDialog);
-            const QRect over = dialog->frameGeometry();
-            const QPoint beside = main->mapToGlobal(QPoint(30, main->height() - 20));
-            ASSERT_FALSE(over.contains(beside));
-            const int before = clicks.presses;
-            Xdotool({"mousemove", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"});
-            if (!qtDialog) WaitFor("the click on the main window", [&] { return clicks.presses > before; });
-            WaitFor("the modal window on top again, with the keyboard", [&] {
-                return dialog->isActiveWindow() && ShownOnScreen(dialog);
-            });
-            // The main window's caption shows that it waits (its repaint may
-            // reach the screen after the modal window took the keyboard).
-            WaitFor("the main window's caption faded", [&] { return ScreenPixel(caption) != activeCaption; });
+            // Escape ends the modal window however the steps before it end.
+            const auto steps = [&] {
+                QWidget* dialog = nullptr;
+                if (!WaitFor("the modal window on top", [&] {
+                        dialog = FindWindow(cls);
+                        return dialog && dialog->isActiveWindow() && ShownOnScreen(dialog);
+                    }))
+                    return;
+                EXPECT_NE(main->isEnabled(), !qtDialog);
+                const QRect over = dialog->frameGeometry();
+                const QPoint beside = main->mapToGlobal(QPoint(30, main->height() - 20));
+                ASSERT_FALSE(over.contains(beside));
+                const int before = clicks.presses;
+                Xdotool({"mousemove", std::to_string(beside.x()), std::to_string(beside.y()), "click", "1"});
+                if (!qtDialog && !WaitFor("the click on the main window", [&] { return clicks.presses > before; }))
+                    return;
+                if (!WaitFor("the modal window on top again, with the keyboard",
+                             [&] { return dialog->isActiveWindow() && ShownOnScreen(dialog); }))
+                    return;
+                // The main window's caption shows that it waits (its repaint may
+                // reach the screen after the modal window took the keyboard).
+                driven = WaitFor("the main window's caption faded",
+                                 [&] { return ScreenPixel(caption) != activeCaption; });
+            };
+            steps();
             Xdotool({"key", "Escape"});
-            driven = true;
         });
         open();
         EXPECT_TRUE(driven);
         EXPECT_TRUE(main->isEnabled());
-        WaitFor("the main window back", [&] { return main->isActiveWindow() && ScreenPixel(caption) == activeCaption; });
+        ASSERT_TRUE(WaitFor("the main window back",
+                            [&] { return main->isActiveWindow() && ScreenPixel(caption) == activeCaption; }));
     }
 
     CVXMMainFrameWnd* window = nullptr;

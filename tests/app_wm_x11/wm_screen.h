@@ -1,5 +1,5 @@
-// What a person sees on the X display and does there: waits that serve the
-// UI thread, the screen's pixels, and xdotool for the mouse and the keys.
+// What a person sees on the X display and does there: the screen's pixels,
+// and xdotool for the mouse and the keys (the waits: support/pump.h).
 #pragma once
 #include "support/pump.h"
 #include "support/test_media.h"
@@ -16,18 +16,12 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace vxmtest {
-
-// Serves the UI thread until `done` holds; ctest's time-out is the only limit.
-inline void WaitFor(const std::string& what, const std::function<bool()>& done)
-{
-    std::fprintf(stderr, "  waiting: %s\n", what.c_str());
-    PumpUntil(done);
-}
 
 // What the screen shows where the widget is, compared with the widget's own picture.
 inline bool ShownOnScreen(QWidget* widget)
@@ -60,6 +54,16 @@ public:
     }
     int presses = 0;
 };
+
+// The smallest width the window's size hints on the X server allow (what
+// the window manager keeps to); -1 when they name none.
+inline int MinimumWidthOnServer(QWidget* widget)
+{
+    std::string hints;
+    if (RunProgram({"xprop", "-id", std::to_string(widget->winId()), "WM_NORMAL_HINTS"}, &hints) != 0) return -1;
+    const size_t at = hints.find("minimum size: ");
+    return at == std::string::npos ? -1 : std::atoi(hints.c_str() + at + 14);
+}
 
 inline void Xdotool(const std::vector<std::string>& args)
 {

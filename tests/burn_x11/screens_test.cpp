@@ -1,9 +1,12 @@
-// The burn page with its disc-size meter and the batch-add dialog, drawn on
-// an X display and kept as pictures.
+// The burn page with its disc-size meter (and in German, its disc title and
+// menu preview) and the batch-add dialog, drawn on an X display and kept as
+// pictures.
 #include "DlgBatchAdd.h"
 #include "CheckShellFolderCtrl.h"
 #include "IProfile.h"
+#include "MenuCommandIds.h"
 #include "MainPaneMaker.h"
+#include "MainFrameCommands.h"
 #include "MainPaneUI.h"
 #include "MediaListUI.h"
 #include "VXMMainFrameWnd.h"
@@ -20,6 +23,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +83,42 @@ TEST(BurnScreens, TheBurnPageShowsItsMeterUnderTheRows)
     EXPECT_FALSE(window->GetPaintManager()->FindControl(L"ID_LABEL_DISC_SIZE")->GetText().empty());
     EXPECT_TRUE(Save(window->GetPaintManager(), "burn_page.png"));
     pane->GetMediaList()->RemoveAll();
+    window->DestroyWindow();
+    vxmtest::PumpPending();
+}
+
+// Switched to German from the menu, the page names its disc and draws its
+// menu preview in German; a title the user wrote stays as written.
+TEST(BurnScreens, InGermanTheDiscTitleAndTheMenuPreviewAreGerman)
+{
+    SetMainPaneMaker(nullptr);
+    CFakeDesktop desktop;
+    auto* window = new CVXMMainFrameWnd(L"");
+    ASSERT_NE(window->Create(nullptr, L"Vexmora Professional", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 1024, 655), nullptr);
+    window->ShowWindow(true);
+    window->SelectPage(1);
+    CPaintManagerUI* manager = window->GetPaintManager();
+    CControlUI* title = manager->FindControl(L"ID_EDIT_DVD_MENU_TITLE");
+    CControlUI* preview = manager->FindControl(L"ID_BTN_CHANGE_TEMPLATE_IMG");
+    ASSERT_TRUE(title && preview);
+    EXPECT_EQ(title->GetText(), L"My DVD");
+    const QImage english(QString::fromStdWString(preview->GetBkImage()));
+    ASSERT_FALSE(english.isNull());
+    const std::vector<std::wstring> languages = MainFrameLanguageIds();
+    const auto language = [&](const wchar_t* id) {
+        const auto at = std::find(languages.begin(), languages.end(), id);
+        return ID_LANGUAGE_AUTO + static_cast<UINT>(at - languages.begin());
+    };
+
+    window->OnCommand(language(L"de"));
+    EXPECT_EQ(title->GetText(), L"Meine DVD");
+    const QImage german(QString::fromStdWString(preview->GetBkImage()));
+    EXPECT_EQ(german.size(), english.size());
+    EXPECT_NE(german, english);
+    EXPECT_TRUE(Save(manager, "burn_page_de.png"));
+    title->SetText(L"Urlaub am Meer");
+    window->OnCommand(language(L"en"));
+    EXPECT_EQ(title->GetText(), L"Urlaub am Meer");
     window->DestroyWindow();
     vxmtest::PumpPending();
 }

@@ -1,17 +1,19 @@
 // Debian's mplayer started with the player's own start line and driven by
 // its own slave commands: play, pause, seek, position and length answers,
-// quit; nothing of it is left afterwards.
+// quit; nothing of it is left afterwards. A local file reaches no server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <string>
 
 #include "PlayerCommandLine.h"
 #include "PlayerCommands.h"
 #include "event_sink.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "support/test_media.h"
 
 using namespace mplayertest;
@@ -83,4 +85,42 @@ TEST(PlayerRun, TheStartLineAndSlaveCommandsDriveTheRealPlayer)
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
     sink.Drain();
+}
+
+// A local file that is a playlist of web addresses, under the names such
+// files are given, plays as a local file: the player connects to nothing.
+TEST(PlayerRun, ALocalPlaylistOfWebAddressesReachesNoServer)
+{
+    // Counts the connections to its port until its input ends.
+    CChildProcess server;
+    CChildOptions pipes;
+    pipes.stdinMode = pipes.stdoutMode = EChildStream::Pipe;
+    ASSERT_TRUE(server.Start({L"python3", L"-c",
+                              L"import os,select,socket\ns=socket.create_server(('127.0.0.1',0))\n"
+                              L"print(s.getsockname()[1],flush=True)\nn=0\n"
+                              L"while s in select.select([s,0],[],[])[0] or os.read(0,64):\n s.accept()[0].close();n+=1\n"
+                              L"s.setblocking(0)\ntry:\n while 1: s.accept()[0].close();n+=1\nexcept OSError: print(n)"},
+                             pipes));
+    std::string port;
+    for (char c = 0; server.ReadStdout(&c, 1) == 1 && c != '\n';) port += c;
+    ASSERT_FALSE(port.empty());
+
+    vxmtest::CTempDir dir;
+    for (const char* name : {"Café Radio.mp3", "東京.m3u8", "Urlaub.mkv", "Sender.ts", "Konzert.mpd"}) {
+        std::ofstream(dir.File(name)) << "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:" << port
+                                      << "/a.ts\n#EXTINF:10,\nhttp://127.0.0.1:" << port << "/b.ts\n#EXT-X-ENDLIST\n";
+        CEventSink sink;
+        CPlayerStartParams params;
+        params.path = Utf8ToWide(dir.File(name));
+        params.videoDriver = params.audioDriver = L"null";
+        CMPlayerOpts opts;
+        BuildPlayerCommandLine(params, opts);
+        std::unique_ptr<CCmdMplayer> player = StartPlayer(opts.BuildCommandLine(), sink.Hwnd(), 0);
+        ASSERT_TRUE(player) << name;
+        ASSERT_TRUE(sink.WaitUntil([](const auto& e) { return Count(e, MPLAYER_EVENT_EXIT) > 0; })) << name;
+        StopPlayer(player);
+    }
+    server.CloseStdin();
+    const std::string said = server.ReadAllStdout();
+    EXPECT_EQ(said, "0\n") << "connections to the server";
 }

@@ -61,8 +61,9 @@ TEST(PlayerStartLine, AFileGetsEveryOptionInOrder)
         L"-ass-line-spacing", L"0", L"-ass-font-scale", L"1", L"-nomouseinput", L"-vo", L"x11", L"-zoom", L"-ao",
         L"pulse,alsa", L"-nocache", L"-framedrop", L"-nodr", L"-double", L"-colorkey", L"0x020202",
         L"-monitorpixelaspect", L"1", L"-slices", L"-dvdangle", L"1", L"-softvol", L"-softvol-max", L"110",
-        L"-channels", L"2", L"-volume", L"50", L"-ss", L"42", L"-fs", L"-lavdopts", L"threads=1", L"-osdlevel",
-        L"0", L"-vf", L"ass,screenshot", L"-sub-fuzziness", L"0", L"/media/my clip.mp4"};
+        L"-channels", L"2", L"-volume", L"50", L"-ss", L"42", L"-fs", L"-lavdopts", L"threads=1",
+        L"-lavfdopts", L"o=protocol_whitelist=file\\,crypto\\,data", L"-osdlevel", L"0", L"-vf", L"ass,screenshot",
+        L"-sub-fuzziness", L"0", L"/media/my clip.mp4"};
     EXPECT_EQ(Build(p), expected);
 }
 

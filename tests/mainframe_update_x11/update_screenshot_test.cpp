@@ -42,7 +42,7 @@ public:
 [[maybe_unused]] const auto* g_env = ::testing::AddGlobalTestEnvironment(new CX11Environment);
 
 using vxmtest::PumpPending;
-using vxmtest::PumpUntil;
+using vxmtest::WaitFor;
 
 TEST(UpdateDialogScreenshot, TheOfferWithReleaseNotes)
 {
@@ -61,7 +61,9 @@ TEST(UpdateDialogScreenshot, TheOfferWithReleaseNotes)
     ASSERT_NE(dialog.Create(nullptr, L"VXMSoftwareUpdateDlg", WS_POPUP | WS_VISIBLE, 0), nullptr);
     dialog.CenterWindow();
     dialog.ShowWindow(true);
-    ASSERT_TRUE(PumpUntil([&] { return dialog.GetPaintManager()->FindControl(L"IDC_BTN_INSTALL_UPDATE")->IsVisible(); }));
+    ASSERT_TRUE(WaitFor("the offer", [&] {
+        return dialog.GetPaintManager()->FindControl(L"IDC_BTN_INSTALL_UPDATE")->IsVisible();
+    }));
     PumpPending();  // painted
     std::wstring address;
     ASSERT_NE(dialog.GetNotesControl(), nullptr);
@@ -102,9 +104,11 @@ TEST(UpdateDialogScreenshot, NotesAsWrittenAndAFailedCheck)
     check.CenterWindow();
     check.ShowWindow(true);
     CControlUI* detail = check.GetPaintManager()->FindControl(L"IDC_LABEL_DETAIL");
-    ASSERT_TRUE(PumpUntil([&] { return detail->IsVisible() && !detail->GetText().empty(); }));
+    ASSERT_TRUE(WaitFor("the failure", [&] { return detail->IsVisible() && !detail->GetText().empty(); }));
     PumpPending();  // painted
     EXPECT_EQ(vxmtest::CheckLayout(*check.GetPaintManager()), std::vector<std::string>{});
+    // The button that closes it is under the message.
+    EXPECT_GE(check.GetPaintManager()->FindControl(L"IDCANCEL")->GetPos().top, detail->GetPos().bottom);
     EXPECT_TRUE(check.GetWidget()->grab().save(QStringLiteral(VXM_SCREENSHOT_DIR "/update_failed_de.png")));
     check.DestroyWindow();
     PumpPending();

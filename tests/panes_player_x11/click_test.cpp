@@ -18,7 +18,7 @@
 
 namespace {
 
-using vxmtest::PumpUntil;
+using vxmtest::WaitFor;
 
 // Counts the presses Qt delivers to a widget (the second of a double click
 // comes as a double click only).
@@ -50,13 +50,14 @@ protected:
         ASSERT_NE(host->Create(nullptr, L"Lecteur – 播放器", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 40, 40, 480, 360), nullptr);
         host->ShowWindow(true);
         CMediaPlayerUI* control = host->Player();
-        ASSERT_TRUE(PumpUntil([control] { return control->GetHeight() > 100; }));
+        ASSERT_TRUE(WaitFor("the player laid out", [control] { return control->GetHeight() > 100; }));
         control->CreateVideoWindow();
         control->OnPlayerResize(nullptr);
         video = control->VideoWindow;
         ASSERT_NE(video, nullptr);
         QWidget* widget = video->GetWidget();
-        ASSERT_TRUE(PumpUntil([widget] { return widget->isVisible() && widget->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(WaitFor("the video window shown",
+                            [widget] { return widget->isVisible() && widget->windowHandle()->isExposed(); }));
         widget->installEventFilter(&counter);
         const QPoint at = widget->mapToGlobal(widget->rect().center());
         Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
@@ -81,23 +82,26 @@ TEST_F(CPlayerClickTest, ADoubleClickReadAfterTheClickTimerIsNoClick)
     // A double-click time the second press is sure to fall in, busy as the machine may be.
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(3000);
     Xdo({"click", "1"});
-    ASSERT_TRUE(PumpUntil([&] { return counter.presses == 1; }));
+    ASSERT_TRUE(WaitFor("the first press", [&] { return counter.presses == 1; }));
     // The second press reaches the X server while the UI thread reads no input,
     // and the click's timer comes due before the UI thread reads it.
     Xdo({"click", "1"});
     MSG due;
-    while (!PeekMessage(&due, video->GetHWND(), WM_TIMER, WM_TIMER, PM_NOREMOVE))
+    for (const auto deadline = std::chrono::steady_clock::now() + vxmtest::kWaitDeadline;
+         !PeekMessage(&due, video->GetHWND(), WM_TIMER, WM_TIMER, PM_NOREMOVE);) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waited in vain for the click's timer";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     PumpThreadMessages();
-    ASSERT_TRUE(PumpUntil([&] { return host->Count(L"fullscreen") == 1; }));
+    ASSERT_TRUE(WaitFor("full screen", [&] { return host->Count(L"fullscreen") == 1; }));
     ASSERT_EQ(host->Count(L"mouseclick"), 0u);
 
     // A single click later is one click: what was decided on the double
     // click's first press, behind it, did nothing.
     QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval);
     Xdo({"click", "1"});
-    ASSERT_TRUE(PumpUntil([&] { return counter.presses == 3; }));
-    ASSERT_TRUE(PumpUntil([&] { return !video->ClickPending; }));
+    ASSERT_TRUE(WaitFor("the third press", [&] { return counter.presses == 3; }));
+    ASSERT_TRUE(WaitFor("the click decided", [&] { return !video->ClickPending; }));
     EXPECT_EQ(host->Count(L"mouseclick"), 1u);
     EXPECT_EQ(host->Count(L"fullscreen"), 1u);
 }

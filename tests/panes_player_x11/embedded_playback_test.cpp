@@ -28,8 +28,8 @@ namespace {
 // On the X display xvfb-run gives.
 [[maybe_unused]] const bool g_env = vxmtest::RegisterMainWindowEnvironment(true, false);
 
-bool Pump(const std::function<bool()>& done) { return vxmtest::PumpUntil(done); }
 using vxmtest::PumpPending;
+using vxmtest::WaitFor;
 
 // Distinct colours of the image, counted up to a bound.
 size_t Colours(const QImage& image)
@@ -57,7 +57,7 @@ TEST(EmbeddedPlayback, TheClipPlaysInsideTheVideoWindow)
     ASSERT_NE(host->Create(nullptr, L"player", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 40, 40, 480, 360), nullptr);
     host->ShowWindow(true);
     CMediaPlayerUI* control = host->Player();
-    ASSERT_TRUE(Pump([control] { return control->GetHeight() > 100; }));
+    ASSERT_TRUE(WaitFor("the player laid out", [control] { return control->GetHeight() > 100; }));
     control->CreateVideoWindow();
     control->OnPlayerResize(nullptr);
     ASSERT_NE(control->VideoWindow, nullptr);
@@ -78,11 +78,10 @@ TEST(EmbeddedPlayback, TheClipPlaysInsideTheVideoWindow)
 
     // The picture shows once the player draws: many colours, not black.
     QImage picture;
-    const bool drawn = Pump(
-        [&] {
-            picture = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
-            return !picture.isNull() && Colours(picture) > 16;
-        });
+    const bool drawn = WaitFor("the picture in the window", [&] {
+        picture = QGuiApplication::primaryScreen()->grabWindow(id).toImage();
+        return !picture.isNull() && Colours(picture) > 16;
+    });
     if (!picture.isNull()) picture.save(QStringLiteral(VXM_SCREENSHOT_DIR "/player_video_window.png"));
     EXPECT_TRUE(drawn) << "colours in the window: " << (picture.isNull() ? 0 : Colours(picture));
     EXPECT_TRUE(player && player->IsChildRunning());

@@ -28,7 +28,7 @@ namespace {
 
 [[maybe_unused]] const bool g_wm = vxmtest::RegisterWindowManager();
 
-using vxmtest::PumpUntil;
+using vxmtest::WaitFor;
 
 // 30 s of a 4:3 test picture whose lowest fifth is black, with a subtitle
 // stream ("Bonjour N" each second) that the player does not show unasked.
@@ -134,7 +134,8 @@ protected:
         window = vxmtest::OpenMainWindow(160, 120);
         ASSERT_NE(window, nullptr);
         widget = window->GetWidget();
-        ASSERT_TRUE(PumpUntil([&] { return widget->isVisible() && widget->windowHandle()->isExposed(); }));
+        ASSERT_TRUE(WaitFor("the main window shown",
+                            [&] { return widget->isVisible() && widget->windowHandle()->isExposed(); }));
         window->SelectPage(2);
         pane = dynamic_cast<CPlayerPaneUI*>(window->GetPlayerPane());
         ASSERT_NE(pane, nullptr);
@@ -142,7 +143,8 @@ protected:
         pane->VideoOutputMode = PLAYER_VO_X11;
         pane->OpenFile(Utf8ToWide(clip));
         ASSERT_EQ(pane->PlayState, PLAY_STATE_PLAYING);
-        ASSERT_TRUE(PumpUntil([&] { return Colours(Screen(), Video()) >= 40 && pane->PositionSeconds > 1.0; }));
+        ASSERT_TRUE(WaitFor("the picture playing",
+                            [&] { return Colours(Screen(), Video()) >= 40 && pane->PositionSeconds > 1.0; }));
     }
     void TearDown() override
     {
@@ -191,11 +193,11 @@ protected:
     bool FittedToPlayer() const { return window->GetPaintManager()->IsLayoutCurrent() && Fitted(Video(), PlayerArea()); }
     // Waits until the screen shows the picture in the player's area and the
     // area dark beside it: nothing of a larger picture left there. A window
-    // that keeps a stale strip keeps the test waiting until its time-out.
+    // that keeps a stale strip keeps the test waiting until the deadline.
     void WaitForThePictureAloneInThePlayer(const char* shotName)
     {
         QImage shot;
-        PumpUntil([&] {
+        WaitFor("the picture alone in the player", [&] {
             const QRect area = PlayerArea(), fitted = Video();
             shot = Screen();
             return FittedToPlayer() && Colours(shot, fitted) >= 40 &&
@@ -209,14 +211,14 @@ protected:
     QImage ScreenWithThePicture() const
     {
         QImage shot;
-        PumpUntil([&] { return Colours(shot = Screen(), Video()) >= 40; });
+        WaitFor("the picture on the screen", [&] { return Colours(shot = Screen(), Video()) >= 40; });
         return shot;
     }
     // Waits until the player has drawn a few new pictures.
     bool PlaysOn()
     {
         const double from = pane->PositionSeconds;
-        return PumpUntil([&] { return pane->PositionSeconds > from + 0.6; });
+        return WaitFor("new pictures", [&] { return pane->PositionSeconds > from + 0.6; });
     }
 
     vxmtest::CTempDir dir;
@@ -233,12 +235,13 @@ TEST_F(CPlayerPersonTest, FullScreenIsThePictureAloneAndTheWindowComesBackAsItWa
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect before = widget->geometry();
     ASSERT_FALSE(widget->isMaximized());
-    PumpUntil([&] { return window->GetPaintManager()->IsLayoutCurrent(); });
+    WaitFor("the layout", [&] { return window->GetPaintManager()->IsLayoutCurrent(); });
     EXPECT_TRUE(Fitted(Video(), PlayerArea()));
 
     // A double click on the picture: the picture alone fills the screen.
     DoubleClickVideo();
-    ASSERT_TRUE(PumpUntil([&] { return widget->isFullScreen() && Fitted(Video(), screen); }))
+    ASSERT_TRUE(
+        WaitFor("the picture alone on the screen", [&] { return widget->isFullScreen() && Fitted(Video(), screen); }))
         << "picture at " << Video().x() << "," << Video().y() << " " << Video().width() << "x" << Video().height();
     ASSERT_TRUE(PlaysOn());
     QImage shot = ScreenWithThePicture();
@@ -253,7 +256,9 @@ TEST_F(CPlayerPersonTest, FullScreenIsThePictureAloneAndTheWindowComesBackAsItWa
 
     // Escape: the window is back where it was, the picture fitted to it.
     Xdo({"key", "Escape"});
-    ASSERT_TRUE(PumpUntil([&] { return !widget->isFullScreen() && widget->geometry() == before && FittedToPlayer(); }));
+    ASSERT_TRUE(WaitFor("the window back as it was", [&] {
+        return !widget->isFullScreen() && widget->geometry() == before && FittedToPlayer();
+    }));
     ASSERT_TRUE(PlaysOn());
     // Nothing of the full-screen picture is left beside the fitted one.
     WaitForThePictureAloneInThePlayer("player_after_fullscreen.png");
@@ -261,25 +266,27 @@ TEST_F(CPlayerPersonTest, FullScreenIsThePictureAloneAndTheWindowComesBackAsItWa
 
     // From a maximised window and back: maximised again, time running.
     Click(Global(L"ID_BTN_MAXIMIZE_WINDOW"));
-    ASSERT_TRUE(PumpUntil([&] { return widget->isMaximized() && FittedToPlayer(); }));
+    ASSERT_TRUE(WaitFor("the maximised window", [&] { return widget->isMaximized() && FittedToPlayer(); }));
     DoubleClickVideo();
-    ASSERT_TRUE(PumpUntil([&] { return widget->isFullScreen() && Fitted(Video(), screen); }));
+    ASSERT_TRUE(WaitFor("full screen from the maximised window",
+                        [&] { return widget->isFullScreen() && Fitted(Video(), screen); }));
     ASSERT_TRUE(PlaysOn());
     shot = ScreenWithThePicture();
     Save(shot, "player_fullscreen_from_maximised.png");
     EXPECT_LT(Level(shot, QRect(0, 0, Video().left() - 2, screen.height())), 8.0);
     DoubleClickVideo();
-    ASSERT_TRUE(PumpUntil([&] { return !widget->isFullScreen() && widget->isMaximized() && FittedToPlayer(); }));
+    ASSERT_TRUE(WaitFor("the maximised window back",
+                        [&] { return !widget->isFullScreen() && widget->isMaximized() && FittedToPlayer(); }));
     // The time goes on.
     CControlUI* label = window->GetPaintManager()->FindControl(L"ID_LABEL_PLAYER_TIME");
     const std::wstring time = label->GetText();
-    EXPECT_TRUE(PumpUntil([&] { return label->GetText() != time; }));
+    EXPECT_TRUE(WaitFor("the time running on", [&] { return label->GetText() != time; }));
 }
 
 TEST_F(CPlayerPersonTest, ThePlayListTakesItsRoomBesideThePictureAndClosesAgain)
 {
     Click(Global(L"ID_BTN_PLAYER_SHOW_LISTS"));
-    ASSERT_TRUE(PumpUntil([&] { return pane->PlaylistShown && FittedToPlayer(); }));
+    ASSERT_TRUE(WaitFor("the play list beside the picture", [&] { return pane->PlaylistShown && FittedToPlayer(); }));
     const QRect list = Global(L"ID_LAYOUT_PLAYER_PLAYLIST");
     EXPECT_LE(Video().right(), list.left());
     // The toolbar keeps its buttons, the play list's own among them.
@@ -293,7 +300,7 @@ TEST_F(CPlayerPersonTest, ThePlayListTakesItsRoomBesideThePictureAndClosesAgain)
     Save(ScreenWithThePicture(), "player_playlist_open.png");
 
     Click(Global(L"ID_BTN_PLAYER_SHOW_LISTS"));
-    ASSERT_TRUE(PumpUntil([&] { return !pane->PlaylistShown && FittedToPlayer(); }));
+    ASSERT_TRUE(WaitFor("the play list closed", [&] { return !pane->PlaylistShown && FittedToPlayer(); }));
     EXPECT_FALSE(window->GetPaintManager()->FindControl(L"ID_LAYOUT_PLAYER_PLAYLIST")->IsVisible());
 }
 
@@ -310,12 +317,12 @@ TEST_F(CPlayerPersonTest, AnEmbeddedSubtitleIsListedInTheMenuAndShowsWhenChosen)
     CMenuRunnerScope scope(&menu);
     const QPoint at = Video().center();
     Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "3"});
-    ASSERT_TRUE(PumpUntil([&] { return menu.runs > 0; }));
+    ASSERT_TRUE(WaitFor("the menu", [&] { return menu.runs > 0; }));
     EXPECT_TRUE(menu.tracksEnabled);
     EXPECT_FALSE(menu.firstTrack.empty());
 
     QImage shot;
-    ASSERT_TRUE(PumpUntil([&] {
+    ASSERT_TRUE(WaitFor("the subtitle shown", [&] {
         shot = Screen();
         return Bright(shot, band()) >= 40;
     }));

@@ -43,14 +43,13 @@ TEST(PlayPage, TheClipPlaysOnThePageWithItsControls)
 
     // The picture is drawn once the page shows many colours.
     QImage page;
-    const bool drawn = vxmtest::PumpUntil(
-        [&] {
-            page = QGuiApplication::primaryScreen()->grabWindow(window->GetWidget()->winId()).toImage();
-            std::set<QRgb> colours;
-            for (int y = 100; y < 400 && colours.size() < 40; y += 3)
-                for (int x = 100; x < 700; x += 3) colours.insert(page.pixel(x, y) & 0xF0F0F0);
-            return colours.size() >= 40 && pane->PositionSeconds > 1.0;
-        });
+    const bool drawn = vxmtest::WaitFor("the picture on the page", [&] {
+        page = QGuiApplication::primaryScreen()->grabWindow(window->GetWidget()->winId()).toImage();
+        std::set<QRgb> colours;
+        for (int y = 100; y < 400 && colours.size() < 40; y += 3)
+            for (int x = 100; x < 700; x += 3) colours.insert(page.pixel(x, y) & 0xF0F0F0);
+        return colours.size() >= 40 && pane->PositionSeconds > 1.0;
+    });
     page.save(QStringLiteral(VXM_SCREENSHOT_DIR "/player_page.png"));
     EXPECT_TRUE(drawn);
     pane->Stop();
@@ -68,7 +67,7 @@ TEST(PlayPage, TheClipPlaysOnThePageWithItsControls)
     ASSERT_EQ(pane->PlayState, PLAY_STATE_PLAYING);
     QRect shown;  // what the player drew in its window
     QImage picture;
-    vxmtest::PumpUntil([&] {
+    vxmtest::WaitFor("the upright picture", [&] {
         const CMediaPlayerUI* control = pane->GetPlayerControl();
         if (!control || !control->VideoWindow || pane->PositionSeconds <= 1.0) return false;
         picture = QGuiApplication::primaryScreen()->grabWindow(control->VideoWindow->GetNativeId()).toImage();

@@ -112,13 +112,13 @@ TEST(PreviewScreenshot, TheConvertPageWithAClipPreviewing)
     media->SetSourcePath(Utf8ToWide(clip));
     ASSERT_EQ(media->Probe(), 0);
     pane->AddMedia(media, -1, 0);
-    ASSERT_TRUE(vxmtest::PumpUntil([&] { return preview->GetMedia() == media; }));
+    ASSERT_TRUE(vxmtest::WaitFor("the clip in the preview", [&] { return preview->GetMedia() == media; }));
     vxmtest::PumpPending();
     const std::set<std::string> before = VisibleTopLevelWindows();
     ASSERT_FALSE(before.empty()) << "xdotool sees no window of the program";
 
     preview->Play(nullptr);
-    ASSERT_TRUE(vxmtest::PumpUntil([&] { return media->GetPreviewPosition() >= 1.5; }));
+    ASSERT_TRUE(vxmtest::WaitFor("1.5 s played", [&] { return media->GetPreviewPosition() >= 1.5; }));
     preview->PauseIfPlaying();
     vxmtest::PumpPending();
 
@@ -165,7 +165,7 @@ TEST(PreviewScreenshot, RowsOfAPortraitAndAOneSecondClipShowTheirThumbnails)
     }
     CMediaListUI* list = pane->GetMediaList();
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(vxmtest::PumpUntil([&] {
+    ASSERT_TRUE(vxmtest::WaitFor("both thumbnails", [&] {
         return list->GetMediaItem(0) && list->GetMediaItem(1) && !list->GetMediaItem(0)->GetShownImage().empty() &&
                !list->GetMediaItem(1)->GetShownImage().empty();
     }));

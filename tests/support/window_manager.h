@@ -3,9 +3,11 @@
 // one file of an x11 test program and call RegisterWindowManager() at load.
 #pragma once
 #include "platform/process.h"
+#include "support/pump.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -25,8 +27,13 @@ public:
             << "Debian's openbox is not installed";
         std::string said;
         char buffer[256];
+        using namespace std::chrono;
+        const auto deadline = steady_clock::now() + kWaitDeadline;
         while (said.find("openbox-ready") == std::string::npos) {
-            const long got = m_wm->ReadStdout(buffer, sizeof buffer);
+            const long left = static_cast<long>(duration_cast<milliseconds>(deadline - steady_clock::now()).count());
+            const long got = left > 0 ? m_wm->ReadStdout(buffer, sizeof buffer, static_cast<DWORD>(left))
+                                      : CHILD_READ_TIMEOUT;
+            ASSERT_NE(got, CHILD_READ_TIMEOUT) << "waited " << kWaitDeadline.count() << " s in vain for openbox";
             ASSERT_GT(got, 0) << "openbox ended at its start";
             said.append(buffer, static_cast<size_t>(got));
         }

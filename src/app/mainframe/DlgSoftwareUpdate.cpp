@@ -24,6 +24,7 @@ constexpr UINT kTextNewest = 164;
 constexpr UINT kTextClose = 165;
 constexpr UINT kTextFailed = 166;
 constexpr int kCheckingHeight = 120;
+constexpr int kBottomMargin = 12;  // below the last row of an answer
 constexpr size_t kNotesLength = 1024;  // with the terminator
 // The offer's buttons and their row, hidden while there is no offer.
 constexpr const wchar_t* kOfferButtons[] = {L"IDC_LAYOUT_OFFER_BUTTONS", L"IDC_BTN_INSTALL_UPDATE", L"IDC_BTN_SKIP_VERSION",
@@ -186,11 +187,28 @@ void CDlgSoftwareUpdate::ShowOffer()
     if (CControlUI* notes = m_PaintManager.FindControl(L"IDC_LABEL_NOTES")) notes->SetVisible(true);
     for (const wchar_t* name : kOfferButtons)
         if (CControlUI* c = m_PaintManager.FindControl(name)) c->SetVisible(true);
-    if (CControlUI* cancel = m_PaintManager.FindControl(L"IDCANCEL")) cancel->SetVisible(false);
+    for (const wchar_t* name : {L"IDC_LAYOUT_CANCEL", L"IDCANCEL"})
+        if (CControlUI* cancel = m_PaintManager.FindControl(name)) cancel->SetVisible(false);
     SetLabel(L"IDC_LABEL_HEADLINE", lang->FormatString(kTextAvailable, VXM_PRODUCT_NAME));
     SetLabel(L"IDC_LABEL_DETAIL", lang->FormatString(kTextOffer, VXM_PRODUCT_NAME, m_offered.major, m_offered.minor,
                                                      m_offered.build, m_running.major, m_running.minor, m_running.build));
     if (m_notesCtrl) m_notesCtrl->SetHtml(m_notes);
+}
+
+void CDlgSoftwareUpdate::FitToRows()
+{
+    // The rows in view one below the other, the button under the message,
+    // each as high as the skin makes it.
+    auto* rows = dynamic_cast<CContainerUI*>(m_PaintManager.GetRoot());
+    if (!rows) return;
+    int height = kBottomMargin;
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        const CControlUI* row = rows->GetItemAt(i);
+        if (!row->IsVisible()) continue;
+        const RECT padding = row->GetPadding();
+        height += row->GetFixedHeight() + padding.top + padding.bottom;
+    }
+    ResizeClient(m_PaintManager.GetClientSize().cx, height);
 }
 
 void CDlgSoftwareUpdate::OnClick(TNotifyUI& msg)
@@ -226,13 +244,15 @@ LRESULT CDlgSoftwareUpdate::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
         SetLabel(L"IDC_LABEL_HEADLINE", lang->LoadStringW(kTextUpToDate));
         SetLabel(L"IDC_LABEL_DETAIL", lang->FormatString(kTextNewest, VXM_PRODUCT_NAME));
         SetLabel(L"IDCANCEL", lang->LoadStringW(kTextClose));
+        FitToRows();
         break;
     case WM_VXM_UPDATE_DIALOG_FAILED:
         // The failure in the detail, whose lines wrap; no "please wait" is
         // left above it.
-        SetLabel(L"IDC_LABEL_HEADLINE", std::wstring());
+        SetLabel(L"IDC_LABEL_HEADLINE", std::wstring(), false);
         SetLabel(L"IDC_LABEL_DETAIL", lang->FormatString(kTextFailed, VXM_PRODUCT_NAME));
         SetLabel(L"IDCANCEL", lang->LoadStringW(kTextClose));
+        FitToRows();
         break;
     default:
         return WindowImplBase::HandleCustomMessage(uMsg, wParam, lParam, bHandled);

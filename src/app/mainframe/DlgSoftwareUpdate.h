@@ -48,6 +48,8 @@ public:
 private:
     void ShowChecking();
     void ShowOffer();
+    // An answer (up to date, failed): the window as high as its rows in view.
+    void FitToRows();
     void SetLabel(const wchar_t* name, const std::wstring& text, bool show = true);
 
     CProgramVersion m_running, m_offered;

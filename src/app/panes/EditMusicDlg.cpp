@@ -26,16 +26,17 @@ struct CTagField {
     std::wstring VXM_MEDIA_TAGS::*value;
     const wchar_t* edit;
     const wchar_t* label;
+    bool number = false;
 };
 
 const CTagField kFields[] = {
     {&VXM_MEDIA_TAGS::artist, L"IDC_EDIT_ARTIST", L"ID_L_ARTIST"},
     {&VXM_MEDIA_TAGS::title, L"IDC_EDIT_TITLE", L"ID_L_TITLE"},
     {&VXM_MEDIA_TAGS::album, L"IDC_EDIT_ALBUM", L"ID_L_ALBUM"},
-    {&VXM_MEDIA_TAGS::year, L"IDC_EDIT_YEAR", L"ID_L_YEAR"},
+    {&VXM_MEDIA_TAGS::year, L"IDC_EDIT_YEAR", L"ID_L_YEAR", true},
     {&VXM_MEDIA_TAGS::comment, L"IDC_EDIT_COMMENT", L"ID_L_COMMENT"},
     {&VXM_MEDIA_TAGS::genre, L"IDC_EDIT_GENRE", L"ID_L_GENRE"},
-    {&VXM_MEDIA_TAGS::track, L"IDC_EDIT_TRACK", L"ID_L_TRACK"},
+    {&VXM_MEDIA_TAGS::track, L"IDC_EDIT_TRACK", L"ID_L_TRACK", true},
     {&VXM_MEDIA_TAGS::lyrics, L"IDC_EDIT_LYDRIC", nullptr},
 };
 
@@ -74,9 +75,12 @@ void CEditMusicDlg::LoadTags()
     if (!m_row) return;
     const VXM_MEDIA_TAGS& tags = m_row->GetTags();
     for (const CTagField& field : kFields) {
-        SetEditText(field.edit, tags.*field.value);
+        // A year or track of 0 is one the file does not hold: the field is empty.
+        const std::wstring& value = tags.*field.value;
+        const std::wstring shown = field.number && value == L"0" ? std::wstring() : value;
+        SetEditText(field.edit, shown);
         if (field.label)
-            if (CControlUI* label = m_PaintManager.FindControl(field.label)) label->SetText(tags.*field.value);
+            if (CControlUI* label = m_PaintManager.FindControl(field.label)) label->SetText(shown);
     }
     ShowCover(m_row->GetShownImage());
     ShowView(0);

@@ -84,7 +84,7 @@ void CMainPaneUI::LoadBurnSettings()
     if (auto* menuBox = dynamic_cast<COptionUI*>(Find(L"ID_CHECK_ENABLE_DVD_MENU"))) menuBox->Selected(m_menu.menuEnabled, false);
     if (auto* fixed = dynamic_cast<COptionUI*>(Find(L"ID_RADIO_MUSIC_DURATION"))) fixed->Selected(!m_menu.durationFromAudio, false);
     if (CControlUI* title = Find(L"ID_EDIT_DVD_MENU_TITLE")) {
-        if (title->GetText().empty()) title->SetText(Dictionary(L"ID_STRING_BURN_MENU_TITLE"));
+        if (title->GetText().empty()) title->SetText(m_defaultMenuTitle = Dictionary(L"ID_STRING_BURN_MENU_TITLE"));
         m_menu.menuTitle = title->GetText();
     }
     m_burner.menuNavigation = Find(L"ID_COMBO_BURN_MENU_NAVI");
@@ -107,6 +107,18 @@ void CMainPaneUI::LoadBurnSettings()
     m_menu.reserved = 0;
     InitBurner(GetCurrentProfile());
     ShowSettingsPage(-1);
+    ChangeTemplate(0, false);
+}
+
+void CMainPaneUI::TranslateBurnMenu()
+{
+    // A title the user wrote stays as written.
+    CControlUI* title = Find(L"ID_EDIT_DVD_MENU_TITLE");
+    if (title && !m_defaultMenuTitle.empty() && title->GetText() == m_defaultMenuTitle) {
+        m_defaultMenuTitle = Dictionary(L"ID_STRING_BURN_MENU_TITLE");
+        title->SetText(m_defaultMenuTitle);
+        m_menu.menuTitle = m_defaultMenuTitle;
+    }
     ChangeTemplate(0, false);
 }
 

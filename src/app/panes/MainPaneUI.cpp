@@ -373,7 +373,9 @@ void CMainPaneUI::Retranslate()
     }
 #endif
     // The burner takes the language when it is set up.
-    if (m_burn) InitBurner(GetCurrentProfile());
+    if (!m_burn) return;
+    InitBurner(GetCurrentProfile());
+    TranslateBurnMenu();
 }
 
 void CMainPaneUI::ShowProfileWnd()

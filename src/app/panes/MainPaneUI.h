@@ -186,6 +186,8 @@ private:
     // The settings page a heading of this pane's profile settings shows, or -1.
     int SettingsPageOf(CControlUI* control) const;
     void LoadBurnSettings();
+    // The disc title as it came and the menu preview in the language now chosen.
+    void TranslateBurnMenu();
     bool OnBurnNotify(TNotifyUI& msg);
     void OnDiscSizeChosen();
     void ChangeTemplate(int step, bool wrap);
@@ -235,6 +237,7 @@ private:
     bool m_burning = false;
     int m_templateIndex = 0;
     std::wstring m_menuPreview;  // the template's preview picture in the temporary folder
+    std::wstring m_defaultMenuTitle;  // the disc title given when the title was empty
     int m_settingsPage = 0;  // the page chosen last
     int m_burnerPage = 4;    // of the burn pane's own settings: 3 burner, 4 disc menu
     VXM_BURNER_RECORD m_burner;

@@ -166,6 +166,10 @@ CPlayerStartKind BuildPlayerCommandLine(CPlayerStartParams& p, CMPlayerOpts& opt
     if (!p.cropFilter.empty()) opts.AppendToOption(L"-vf", TRUE, L",", L"crop=%ls", p.cropFilter.c_str());
     // The process priority is given to the child after its start (PlayerNiceness).
     opts.SetOption(L"-lavdopts", L"threads=%d", p.decoderThreads + 1);
+    // The player reads its input itself, so the libraries do not know it as
+    // a local file: whatever the file names (a playlist of web addresses, a
+    // manifest) is read from local files only, as for any local input.
+    opts.SetOption(L"-lavfdopts", L"o=protocol_whitelist=file\\,crypto\\,data");
     opts.SetOption(L"-osdlevel", L"%d", p.showOsd ? 3 : 0);
     if (!p.subCodePage.empty()) opts.SetOption(L"-subcp", L"%ls", p.subCodePage.c_str());
     if (!p.subFontFile.empty()) opts.SetOption(L"-font", L"%ls", QuoteArgument(p.subFontFile).c_str());
