@@ -17,6 +17,7 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -255,32 +256,42 @@ TEST_F(ConversionOutcome, AClipStoredOnItsSideConvertsAndShowsUpright)
 // A capture of a multiplex, two channels on clocks 20 hours apart: its length
 // is a channel's, and it converts (MP4) to the whole of one channel, picture
 // and sound on their own clock: the first channel by default, else the one of
-// the sound chosen, cut on its own clock.
+// the sound chosen, cut on its own clock, or of the picture chosen alone.
 TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
 {
     const std::string capture = m_dir.File("Café multiplex.ts");
     ASSERT_TRUE(vxmtest::MakeMultiplexCapture(capture));
-    for (const int sound : {-1, 1}) {  // none chosen, the second channel's
-        SCOPED_TRACE(sound);
+    // The picture and the sound chosen (-1: none) and the start.
+    using CRow = std::array<int, 3>;
+    for (const auto [picture, sound, start] : {CRow{-1, -1, 0}, CRow{-1, 1, 500}, CRow{1, -1, 0}}) {
+        SCOPED_TRACE(std::to_string(picture) + "/" + std::to_string(sound));
         CVXMMediaImpl media;
         media.SetSourcePath(Utf8ToWide(capture));
         ASSERT_EQ(media.Probe(), 0);
         EXPECT_NEAR(media.GetClipLength(), 2000, 100);
+        // Each channel's sound is offered, named after its channel.
+        ASSERT_EQ(media.GetAudioTrackCount(), 2);
+        EXPECT_EQ(media.GetAudioTrackAt(0)->GetDescription() + media.GetAudioTrackAt(1)->GetDescription(), L"OneTwo");
         media.SetEndTime(media.GetClipLength());  // as the program adds a file
-        media.SetStartTime(sound < 0 ? 0 : 500);  // the chosen channel's clock cut
-        if (sound >= 0) {
-            ASSERT_EQ(media.SelectStreams(0, sound, -1), 0);
+        media.SetStartTime(start);  // the chosen channel's clock cut
+        if (picture >= 0 || sound >= 0) {
+            ASSERT_EQ(media.SelectStreams(picture, sound, -1), 0);
         }
         media.SetOutputFolder(Utf8ToWide(m_dir.File("out")));
         ASSERT_EQ(Convert(media, 0), 0) << WideToUtf8(media.m_strLastError);
         const std::string out = WideToUtf8(media.GetOutputPath());
         EXPECT_EQ(StreamShape(out), "va");
-        EXPECT_NEAR(ProbeDurationMs(out), sound < 0 ? 2000 : 1500, 150);
+        EXPECT_NEAR(ProbeDurationMs(out), 2000 - start, 150);
         std::string shown;
         vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
                              "-of", "csv=p=0", out},
                             &shown);
-        EXPECT_EQ(shown, sound < 0 ? "640,360\n" : "1280,720\n");
+        EXPECT_EQ(shown, picture == 1 || sound == 1 ? "1280,720\n" : "640,360\n");
+        // The second channel's picture, in its negative colours (Debian's
+        // ffmpeg takes the largest picture of the capture).
+        if (picture == 1) {
+            EXPECT_LT(MeanDifference(FirstFrame(out), FirstFrame(capture)), 8);
+        }
         std::filesystem::remove(out);
     }
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "CmdFFplay.h"
+#include "channel_names.h"
 #include "IVXMMedia.h"
 #include "EngineLog.h"
 #include "SubtitleDrawing.h"
@@ -368,6 +369,7 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
     }
 
     // A capture of several channels: one of them, with its subtitle and its length.
+    NameSoundsByChannel(ic, media);
     if (media->ChooseFirstWholeChannel()) {
         video = media->m_nVideoStreamIndex;
         audio = media->m_nAudioTrackId;
