@@ -133,6 +133,9 @@ public:
     // several and the picture is of another; a crop of the whole old picture
     // becomes one of the whole new one.
     void FollowSoundChannel(const VXM_AUDIO_TRACK* track);
+    // With several channels: the picture at `position` of the video list is
+    // the one taken, and the sound taken is one of its channel.
+    void ChoosePicture(int position);
     // With several channels: the first sound whose channel has a picture
     // becomes the track taken, with that picture. False when none does.
     bool ChooseFirstWholeChannel();
@@ -287,4 +290,7 @@ public:
 private:
     int EffectiveDurationGuarded(std::vector<const CVXMMediaBase*>& path) const;
     bool JoinListReaches(const CVXMMediaBase* target, std::vector<const CVXMMediaBase*>& seen) const;
+    // Makes `picture` the one taken; a crop of the whole old picture becomes
+    // one of the whole new one.
+    void ShowPicture(const VXM_VIDEO_STREAM& picture);
 };

@@ -2,6 +2,7 @@
 // picture, no watermark file, and for a failed one the tool's own reason and
 // no output; a tagged file converts in full, its cover the one picture of a video.
 #include "ApeJob.h"
+#include "CmdFFplay.h"
 #include "EngineGlobals.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
@@ -16,6 +17,7 @@
 
 #include <SDL/SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -85,17 +87,42 @@ protected:
         m_manager->Release();
     }
     // Converts with the AVI (MPEG-4 part 2) profile; the end message's code
-    // and, when asked, the last progress posted before it.
-    long long Convert(CVXMMediaImpl& media, int profileId = 5, long long* lastProgress = nullptr)
+    // and, when asked, the progress posted before it.
+    // With `midway`, the run is held at the middle of its source until it
+    // posted a progress there.
+    long long Convert(CVXMMediaImpl& media, int profileId = 5, std::vector<long long>* progress = nullptr,
+                      bool midway = false)
     {
         CRecordingWindow window;
+        if (midway) media.m_hPauseEvent->Reset();  // held before its first step
         media.StartConvert(m_manager->FindProfileById(profileId), window.Get(), 0);
+        if (midway) HoldMidway(media, window);
         EXPECT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
         for (const CPosted& p : window.Messages()) {
-            if (p.message == WM_VXM_CONVERT_PROGRESS && lastProgress) *lastProgress = p.wParam;
+            if (p.message == WM_VXM_CONVERT_PROGRESS && progress) progress->push_back(p.wParam);
             if (p.message == WM_VXM_JOB_FINISHED) return p.wParam;
         }
         return -100;
+    }
+    // Lets the held run go one step (a picture) each 5 ms: its position, told
+    // at its reports each half second, lags by 100 pictures at most. Past the
+    // middle, one step each 600 ms: each reports, and a third report is posted.
+    void HoldMidway(CVXMMediaImpl& media, CRecordingWindow& window)
+    {
+        CCmdFFplay* run = media.m_pConvertRunner;
+        while (window.CountOf(WM_VXM_CONVERT_PROGRESS) == 0 && run->IsWorkerRunning()) {
+            window.Pump();
+            if (!run->m_bPauseHeld.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const bool past = media.GetConvertPosition() * 2000 >= media.GetClipLength();
+            std::this_thread::sleep_for(std::chrono::milliseconds(past ? 600 : 5));
+            media.m_hPauseEvent->Set();
+            while (run->m_bPauseHeld.load() && run->IsWorkerRunning()) std::this_thread::yield();
+            media.m_hPauseEvent->Reset();
+        }
+        media.m_hPauseEvent->Set();
     }
     // The first frame of a file (the output by default) through the filters
     // given, as RGB bytes: as Debian's ffmpeg shows it, turned by its display matrix.
@@ -229,32 +256,42 @@ TEST_F(ConversionOutcome, AClipStoredOnItsSideConvertsAndShowsUpright)
 // A capture of a multiplex, two channels on clocks 20 hours apart: its length
 // is a channel's, and it converts (MP4) to the whole of one channel, picture
 // and sound on their own clock: the first channel by default, else the one of
-// the sound chosen, cut on its own clock.
+// the sound chosen, cut on its own clock, or of the picture chosen alone.
 TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
 {
     const std::string capture = m_dir.File("Café multiplex.ts");
     ASSERT_TRUE(vxmtest::MakeMultiplexCapture(capture));
-    for (const int sound : {-1, 1}) {  // none chosen, the second channel's
-        SCOPED_TRACE(sound);
+    // The picture and the sound chosen (-1: none) and the start.
+    using CRow = std::array<int, 3>;
+    for (const auto [picture, sound, start] : {CRow{-1, -1, 0}, CRow{-1, 1, 500}, CRow{1, -1, 0}}) {
+        SCOPED_TRACE(std::to_string(picture) + "/" + std::to_string(sound));
         CVXMMediaImpl media;
         media.SetSourcePath(Utf8ToWide(capture));
         ASSERT_EQ(media.Probe(), 0);
         EXPECT_NEAR(media.GetClipLength(), 2000, 100);
+        // Each channel's sound is offered, named after its channel.
+        ASSERT_EQ(media.GetAudioTrackCount(), 2);
+        EXPECT_EQ(media.GetAudioTrackAt(0)->GetDescription() + media.GetAudioTrackAt(1)->GetDescription(), L"OneTwo");
         media.SetEndTime(media.GetClipLength());  // as the program adds a file
-        media.SetStartTime(sound < 0 ? 0 : 500);  // the chosen channel's clock cut
-        if (sound >= 0) {
-            ASSERT_EQ(media.SelectStreams(0, sound, -1), 0);
+        media.SetStartTime(start);  // the chosen channel's clock cut
+        if (picture >= 0 || sound >= 0) {
+            ASSERT_EQ(media.SelectStreams(picture, sound, -1), 0);
         }
         media.SetOutputFolder(Utf8ToWide(m_dir.File("out")));
         ASSERT_EQ(Convert(media, 0), 0) << WideToUtf8(media.m_strLastError);
         const std::string out = WideToUtf8(media.GetOutputPath());
         EXPECT_EQ(StreamShape(out), "va");
-        EXPECT_NEAR(ProbeDurationMs(out), sound < 0 ? 2000 : 1500, 150);
+        EXPECT_NEAR(ProbeDurationMs(out), 2000 - start, 150);
         std::string shown;
         vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
                              "-of", "csv=p=0", out},
                             &shown);
-        EXPECT_EQ(shown, sound < 0 ? "640,360\n" : "1280,720\n");
+        EXPECT_EQ(shown, picture == 1 || sound == 1 ? "1280,720\n" : "640,360\n");
+        // The second channel's picture, in its negative colours (Debian's
+        // ffmpeg takes the largest picture of the capture).
+        if (picture == 1) {
+            EXPECT_LT(MeanDifference(FirstFrame(out), FirstFrame(capture)), 8);
+        }
         std::filesystem::remove(out);
     }
 }
@@ -438,8 +475,11 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
 INSTANTIATE_TEST_SUITE_P(Shards, ConversionOutcomeRows, ::testing::Range<size_t>(0, kOutcomeShards));
 
 // Files whose container gives only an estimate of their length, or a wrong
-// one, as users have them: each converts whole, as long as Debian's ffmpeg
-// decodes it; a trim of it still cuts exactly; the progress ends at 100%.
+// one, or none, as users have them: each converts whole, as long as Debian's
+// ffmpeg decodes it; a trim of it still cuts exactly; the progress ends at
+// 100%. A stream with no container (sound, or the picture of a camera or a
+// stream tool: 25 fps guessed for AV1) is listed as long as it decodes and
+// reports its progress on the way.
 TEST_F(ConversionOutcome, AFileWhoseLengthIsAnEstimateConvertsWholeAndATrimOfItCutsExactly)
 {
     // Loud, then quiet (or the other way round): the first frames' rate makes the estimate.
@@ -470,28 +510,46 @@ TEST_F(ConversionOutcome, AFileWhoseLengthIsAnEstimateConvertsWholeAndATrimOfItC
     };
     ASSERT_TRUE(patch(alac, "\x44\x89\x88", std::string("\x40\xb2\xc0\0\0\0\0\0", 8)));
     ASSERT_TRUE(patch(blip, std::string("COMM\0\0\0\x12\0\x01", 10), std::string("\0\0\0\x30", 4)));
-    for (const std::string& file : {noXing, adts, quietAdts, alac, blip}) {
-        ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", file, m_dir.File("decoded.wav")}));
-        const int decodedMs = ProbeDurationMs(m_dir.File("decoded.wav"));
-        // MP3, and WAV, whose length is exact to a frame (1152 samples).
-        for (const int profileId : {22, 29}) {
+    std::vector<std::string> files = {noXing, adts, quietAdts, alac, blip};
+    for (std::vector<std::string> args : {std::vector<std::string>{"libx264", "-preset", "ultrafast", "-f", "h264"},
+                                          {"libx265", "-preset", "ultrafast", "-f", "hevc"},
+                                          {"mpeg4", "-f", "m4v"},
+                                          {"libsvtav1", "-preset", "12", "-f", "obu"}}) {
+        files.push_back(m_dir.File("Café camera." + args.back()));
+        args.insert(args.begin(), {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-c:v"});
+        args.push_back(files.back());
+        ASSERT_TRUE(vxmtest::RunFfmpeg(args));
+    }
+    for (const std::string& file : files) {
+        const bool camera = file.find("Café camera.") != std::string::npos, counted = file != alac && file != blip;
+        const std::string decoded = m_dir.File(camera ? "decoded.avi" : "decoded.wav");
+        ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", file, decoded}));
+        const int decodedMs = ProbeDurationMs(decoded);
+        // MP3, and WAV, whose length is exact to a frame (1152 samples); AVI.
+        for (const int profileId : camera ? std::vector<int>{5} : std::vector<int>{22, 29}) {
             for (const bool trimmed : {false, true}) {
                 if (trimmed && file == blip) continue;  // nothing to cut of the 1 ms shown
                 SCOPED_TRACE(file + " with profile " + std::to_string(profileId) + (trimmed ? ", trimmed" : ""));
                 CVXMMediaImpl media;
                 media.SetSourcePath(Utf8ToWide(file));
                 ASSERT_EQ(media.Probe(), 0);
+                if (counted) {
+                    EXPECT_NEAR(media.GetClipLength(), decodedMs, decodedMs / 10);
+                }
                 media.SetEndTime(media.GetClipLength());  // as the program adds a file
                 if (trimmed) {  // within the length shown
                     media.SetStartTime(500);
                     media.SetEndTime(1500);
                 }
                 media.SetOutputFolder(W(m_dir.File("out")));
-                long long progress = -1;
-                ASSERT_EQ(Convert(media, profileId, &progress), 0) << WideToUtf8(media.m_strLastError);
+                std::vector<long long> progress;
+                const bool midway = camera && !trimmed;
+                ASSERT_EQ(Convert(media, profileId, &progress, midway), 0) << WideToUtf8(media.m_strLastError);
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), trimmed ? 1000 : decodedMs,
                             profileId == 29 ? 26 : 150);
-                EXPECT_EQ(progress, 1000);
+                ASSERT_FALSE(progress.empty());
+                EXPECT_TRUE(!midway || (progress.front() >= 50 && progress.front() <= 950)) << progress.front();
+                EXPECT_EQ(progress.back(), 1000);
             }
         }
     }

@@ -256,16 +256,17 @@ TEST(ProbeFailures, BadOptionValueFailsTheProbe)
     EXPECT_LT(ProbeOnWorker(media, GetTestMedia().mp4, "-ast notanumber"), 0);
 }
 
-TEST(ProbeEdges, InputWithoutDurationGivesZero)
+// A stream with no container states no length; its pictures are counted.
+TEST(ProbeEdges, InputWithoutDurationIsCounted)
 {
     vxmtest::CTempDir dir;
     const std::string path = dir.File("raw.h264");
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", GetTestMedia().mp4, "-an", "-c:v", "copy", "-f", "h264", path}));
-    CReference ref(path);
+    CReference ref(path), source(GetTestMedia().mp4);
     ASSERT_EQ(ref.ic->duration, AV_NOPTS_VALUE);
     CVXMMediaImpl media;
     ASSERT_GE(ProbeOnWorker(media, path), 0);
-    EXPECT_EQ(media.m_nDuration, 0);
+    EXPECT_NEAR(media.m_nDuration, source.ic->duration / 1000, 100);
     EXPECT_EQ(media.m_lstVideo.size(), 1u);
 }
 

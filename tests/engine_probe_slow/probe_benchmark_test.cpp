@@ -22,10 +22,14 @@ constexpr size_t kFfprobeStride = 10;
 TEST(ProbeBenchmark, ThousandFilesInProcessAgainstOneFfprobePerFile)
 {
     vxmtest::CTempDir dir;
+    // A camera's stream with no container, whose pictures the probe counts.
+    const std::string raw = dir.File("camera.h264");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-an", "-c:v", "copy", "-f", "h264", raw}));
+    const std::string sources[] = {vxmtest::GetTestMedia().mp3, vxmtest::GetTestMedia().mp4, raw};
     std::vector<std::string> files;
     for (int i = 0; i < kFiles; i++) {
-        const std::string source = i % 2 ? vxmtest::GetTestMedia().mp4 : vxmtest::GetTestMedia().mp3;
-        files.push_back(dir.File("clip" + std::to_string(i) + (i % 2 ? ".mp4" : ".mp3")));
+        const std::string& source = sources[i % 3];
+        files.push_back(dir.File("clip" + std::to_string(i) + std::filesystem::path(source).extension().string()));
         std::filesystem::copy_file(source, files.back());
     }
 
@@ -36,7 +40,7 @@ TEST(ProbeBenchmark, ThousandFilesInProcessAgainstOneFfprobePerFile)
         media.SetSourcePath(AnsiToWide(f));
         CCmdFFplay ctx;
         failures += probe_media_with_context(L"ffmpeg -i \"" + AnsiToWide(f) + L"\"", &media, &ctx) < 0;
-        failures += media.m_lstAudio.size() != 1;
+        failures += media.m_lstAudio.size() + media.m_lstVideo.size() == 0 || media.m_nDuration < 1000;
     }
     const double inProcess = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(failures, 0);

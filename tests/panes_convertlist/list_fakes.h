@@ -178,8 +178,10 @@ public:
     IVXMVideo* GetVideoStream() override { return hasVideo ? &video : nullptr; }
     int GetConvertState() override { return state; }
     int IsProtected() override { return protectedMedia; }
+    int GetSelectedVideoStream() const override { return pictureChosen; }
     int SelectStreams(int v, int a, int s) override
     {
+        pictureChosen = v;
         selected.push_back(a * 100 + s);
         return 0;
     }
@@ -227,6 +229,7 @@ public:
     std::vector<std::wstring> calls;
     std::vector<IVXMMedia*> joined;
     std::vector<int> selected;  // audio * 100 + subtitle
+    int pictureChosen = -1;     // none yet
     CFakeVideo video;
     std::atomic<int> running{0};
     std::atomic<int> maxRunning{0};

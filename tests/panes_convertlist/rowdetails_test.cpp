@@ -191,6 +191,7 @@ TEST_F(RowDetails, AddedSubtitleKeepsTheAudioChoice)
     CComboUI* combo = Combo(row, L"ID_COMBO_SUBTITLE");
     EXPECT_EQ(combo->GetItemAt(0)->GetText(), L"film.en");
     EXPECT_EQ(m->selected.back(), 100);  // audio 1, subtitle 0
+    EXPECT_EQ(m->pictureChosen, -1);     // the picture is left as the media has it
 }
 
 TEST_F(RowDetails, NoSubtitleChoiceGivesTheRowItsOwnProfileOnly)

@@ -181,10 +181,12 @@ void AddProgramStream(const std::string& path, char type, int pid)
 
 namespace {
 // A channel's 2 s in a transport stream, its clock `hours` on.
-bool MakeChannel(const std::string& path, int width, int height, int hours)
+bool MakeChannel(const std::string& path, int width, int height, int hours, bool negative = false)
 {
     const std::string at = path + ".at0.ts";
-    if (!MakeVideoClip(hours ? at : path, 2.0, width, height, {"-c:v", "libx264", "-c:a", "mp2"})) return false;
+    std::vector<std::string> codecs = {"-c:v", "libx264", "-c:a", "mp2"};
+    if (negative) codecs.insert(codecs.end(), {"-vf", "negate"});
+    if (!MakeVideoClip(hours ? at : path, 2.0, width, height, codecs)) return false;
     if (!hours) return true;
     const bool moved = RunFfmpeg({"-i", at, "-c", "copy", "-output_ts_offset", std::to_string(hours * 3600), path});
     std::remove(at.c_str());
@@ -195,7 +197,7 @@ bool MakeChannel(const std::string& path, int width, int height, int hours)
 bool MakeMultiplexCapture(const std::string& path)
 {
     const std::string one = path + ".one.ts", two = path + ".two.ts";
-    const bool made = MakeChannel(one, 640, 360, 0) && MakeChannel(two, 1280, 720, 20) &&
+    const bool made = MakeChannel(one, 640, 360, 0) && MakeChannel(two, 1280, 720, 20, true) &&
                       RunFfmpeg({"-copyts", "-i", one, "-copyts", "-i", two, "-map", "0:v", "-map", "0:a", "-map",
                                  "1:v", "-map", "1:a", "-c", "copy", "-copyts", "-muxdelay", "0", "-program",
                                  "title=One:st=0:st=1", "-program", "title=Two:st=2:st=3", "-program",

@@ -58,8 +58,8 @@ bool MakeStampGapVideo(const std::string& path);
 bool MakeBroadcastCapture(const std::string& path, const std::string& clip);
 // A capture of a multiplex: two channels of 2 s (H.264 and MP2), each on its
 // own clock, the second 20 hours on: "One" 640x360 (streams 0 and 1), "Two"
-// 1280x720 (streams 2 and 3), and a radio service that lists both sounds, by
-// which the file spans 20 hours.
+// 1280x720 in negative colours (streams 2 and 3), and a radio service that
+// lists both sounds, by which the file spans 20 hours.
 bool MakeMultiplexCapture(const std::string& path);
 // One channel of 2 s, 640x360, whose clock then jumps 20 hours for 2 s more.
 bool MakeClockJumpCapture(const std::string& path);

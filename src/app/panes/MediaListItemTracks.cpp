@@ -126,7 +126,7 @@ void CMediaListItemUI::SelectAudio(int index)
     if (name == L"ID_ADD_AUDIO")
         PostToMainWindow(WM_VXM_ADD_AUDIO_TRACK, reinterpret_cast<WPARAM>(this), m_audioBeforeDrop);
     else
-        m_media->SelectStreams(0, index, m_media->GetSelectedSubtitleStream());
+        m_media->SelectStreams(m_media->GetSelectedVideoStream(), index, m_media->GetSelectedSubtitleStream());
 }
 
 void CMediaListItemUI::ShowAudioOff(bool off)
@@ -188,7 +188,7 @@ void CMediaListItemUI::SelectSubtitle(int index)
     if (name == L"ID_ADD_SUBTITLE")
         PostToMainWindow(WM_VXM_ADD_SUBTITLE, reinterpret_cast<WPARAM>(this), m_subtitleBeforeDrop);
     else
-        m_media->SelectStreams(0, m_media->GetSelectedAudioStream(), index);
+        m_media->SelectStreams(m_media->GetSelectedVideoStream(), m_media->GetSelectedAudioStream(), index);
 }
 
 void CMediaListItemUI::OnComboDropDown(CControlUI* combo)
@@ -246,7 +246,7 @@ void CMediaListItemUI::AddAudioFile(const wchar_t* path, int previous)
     const int at = AddStreamFile(L"ID_COMBO_AUDIO_TRACK", L"audio", path, previous, m_curAudio, [this](const wchar_t* file) {
         return m_media->AddAudioFile(file) == -1 ? -1 : m_media->GetAudioTrackCount();
     });
-    if (at >= 0) m_media->SelectStreams(0, at, m_media->GetSelectedSubtitleStream());
+    if (at >= 0) m_media->SelectStreams(m_media->GetSelectedVideoStream(), at, m_media->GetSelectedSubtitleStream());
 }
 
 int CMediaListItemUI::AddSubtitleFile(int previous, const wchar_t* path)
@@ -254,6 +254,6 @@ int CMediaListItemUI::AddSubtitleFile(int previous, const wchar_t* path)
     const int at = AddStreamFile(L"ID_COMBO_SUBTITLE", L"subtitle", path, previous, m_curSubtitle, [this](const wchar_t* file) {
         return m_media->AddSubtitleFile(file) == -1 ? -1 : m_media->GetSubtitleCount();
     });
-    if (at >= 0) m_media->SelectStreams(0, m_media->GetSelectedAudioStream(), at);
+    if (at >= 0) m_media->SelectStreams(m_media->GetSelectedVideoStream(), m_media->GetSelectedAudioStream(), at);
     return at;
 }

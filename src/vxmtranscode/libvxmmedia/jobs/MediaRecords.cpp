@@ -40,8 +40,12 @@ int SelectMediaStreams(CVXMMediaBase& data, int video, int audio, int subtitle, 
     if (video < -1 || audio < -1 || subtitle < -1 || audio > audioCount || subtitle > subtitleCount)
         return -1;
     data.SetStreamSelection(video, audio, subtitle);
-    // The picture of a broadcast capture is the one of the sound's channel.
-    data.FollowSoundChannel(audio >= 0 ? data.GetAudioTrackAt(audio) : data.FindSelectedAudioTrack());
+    // The picture of a broadcast capture is the one of the sound's channel;
+    // a picture chosen with the sound untouched brings its channel's sound.
+    if (audio < 0 && video >= 0)
+        data.ChoosePicture(video);
+    else
+        data.FollowSoundChannel(audio >= 0 ? data.GetAudioTrackAt(audio) : data.FindSelectedAudioTrack());
     return 0;
 }
 

@@ -36,7 +36,8 @@ int RemoveExternal(std::list<std::unique_ptr<T>>& list, int index)
 }
 
 // Sets the selection (-1 means "none"); anything below or past the lists is
-// refused with -1. The picture follows the chosen sound's broadcast channel.
+// refused with -1. The picture follows the chosen sound's broadcast channel;
+// with no sound chosen, the sound follows a chosen picture's channel.
 int SelectMediaStreams(CVXMMediaBase& data, int video, int audio, int subtitle, int audioCount, int subtitleCount);
 
 // The source names of a disc's title or track: the address's last part as

@@ -27,6 +27,17 @@ VXM_VIDEO_STREAM* CVXMMediaBase::FindChannelPicture(int channel) const
     return largest;
 }
 
+void CVXMMediaBase::ShowPicture(const VXM_VIDEO_STREAM& picture)
+{
+    const VXM_VIDEO_STREAM* shown = FindSelectedVideoStream();
+    if (shown && m_nCropLeft == 0 && m_nCropTop == 0 && m_nCropWidth == shown->m_nWidth &&
+        m_nCropHeight == shown->m_nHeight) {
+        m_nCropWidth = picture.m_nWidth;
+        m_nCropHeight = picture.m_nHeight;
+    }
+    m_nVideoStreamIndex = picture.m_nStreamIndex;
+}
+
 void CVXMMediaBase::FollowSoundChannel(const VXM_AUDIO_TRACK* track)
 {
     if (!track || track->m_bExternal || !HasSeveralChannels())
@@ -34,15 +45,24 @@ void CVXMMediaBase::FollowSoundChannel(const VXM_AUDIO_TRACK* track)
     const VXM_VIDEO_STREAM* shown = FindSelectedVideoStream();
     if (shown && shown->m_nChannel == track->m_nChannel)
         return;
-    const VXM_VIDEO_STREAM* picture = FindChannelPicture(track->m_nChannel);
-    if (!picture)
+    if (const VXM_VIDEO_STREAM* picture = FindChannelPicture(track->m_nChannel))
+        ShowPicture(*picture);
+}
+
+void CVXMMediaBase::ChoosePicture(int position)
+{
+    const VXM_VIDEO_STREAM* picture = GetVideoStreamAt(position);
+    if (!picture || !HasSeveralChannels())
         return;
-    if (shown && m_nCropLeft == 0 && m_nCropTop == 0 && m_nCropWidth == shown->m_nWidth &&
-        m_nCropHeight == shown->m_nHeight) {
-        m_nCropWidth = picture->m_nWidth;
-        m_nCropHeight = picture->m_nHeight;
-    }
-    m_nVideoStreamIndex = picture->m_nStreamIndex;
+    ShowPicture(*picture);
+    const VXM_AUDIO_TRACK* sound = FindSelectedAudioTrack();
+    if (sound && !sound->m_bExternal && sound->m_nChannel == picture->m_nChannel)
+        return;
+    for (const auto& audio : m_lstAudio)
+        if (!audio->m_bExternal && audio->m_nChannel == picture->m_nChannel) {
+            m_nAudioTrackId = audio->m_nId;
+            return;
+        }
 }
 
 bool CVXMMediaBase::ChooseFirstWholeChannel()

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "CmdFFplay.h"
+#include "channel_names.h"
 #include "IVXMMedia.h"
 #include "EngineLog.h"
 #include "SubtitleDrawing.h"
@@ -15,6 +16,7 @@
 #include "display_turn.h"
 #include "DvdInput.h"
 #include "ffplay_options.h"
+#include "raw_stream_length.h"
 
 // Reads the duration of a WMV or ASF file through the Windows Media side of
 // the engine, when that part is linked in: milliseconds, < 1 on failure.
@@ -367,6 +369,7 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
     }
 
     // A capture of several channels: one of them, with its subtitle and its length.
+    NameSoundsByChannel(ic, media);
     if (media->ChooseFirstWholeChannel()) {
         video = media->m_nVideoStreamIndex;
         audio = media->m_nAudioTrackId;
@@ -376,6 +379,8 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         media->m_nSubtitleId = drawn ? own : -1;
         duration = ChannelLength(ic, video, audio, duration);
     }
+    // A stream with no container: its packets counted, not a guess.
+    if (const int64_t counted = CountedRawLength(ic); counted > 0) duration = counted;
     media->m_nDuration = LengthMs(duration);
     media->m_nEndTime = media->m_nDuration;
     media->m_nSourceLength = media->m_nDuration;

@@ -77,6 +77,27 @@ void close_filter_inputs(InputStream* ist, int64_t pts)
         if (f->filter) av_buffersrc_close(f->filter, pts, AV_BUFFERSRC_FLAG_PUSH);
 }
 
+// The length of a decoded picture in its stream's time base: its packet's,
+// else one frame at the decoder's rate; 0 when neither is known.
+int64_t picture_length(const InputStream* ist, const AVFrame* frame)
+{
+    if (frame->pkt_duration > 0) return frame->pkt_duration;
+    const AVRational rate = ist->dec_ctx->framerate;
+    return rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), ist->st->time_base) : 0;
+}
+
+// The time of a picture the decoder gives none (an elementary stream whose
+// pictures are reordered carries no times): right after the picture before,
+// the first at the stream's start. Cuts and positions need it.
+int64_t untimed_picture_pts(CTranscodeRun& run, InputStream* ist)
+{
+    const InputStreamRun& ir = run_of(run, ist);
+    if (ir.next_video_pts != AV_NOPTS_VALUE) return ir.next_video_pts;
+    const AVStream* st = ist->st;
+    const int64_t offset = av_rescale_q(run.ctx->input_files[ist->file_index]->ts_offset, AV_TIME_BASE_Q, st->time_base);
+    return (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0) + offset;
+}
+
 // Every frame the decoder has ready goes on to the graphs.
 int receive_frames(CTranscodeRun& run, InputStream* ist)
 {
@@ -105,6 +126,8 @@ int receive_frames(CTranscodeRun& run, InputStream* ist)
             // A cover picture has no time: it shows from the start, where the
             // cut to the output's length would drop it.
             if (frame->pts == AV_NOPTS_VALUE && (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)) frame->pts = 0;
+            if (frame->pts == AV_NOPTS_VALUE) frame->pts = untimed_picture_pts(run, ist);
+            ir.next_video_pts = frame->pts + picture_length(ist, frame);
         } else {
             AVRational out_tb{1, frame->sample_rate};
             if (frame->pts != AV_NOPTS_VALUE) {

@@ -45,6 +45,7 @@ struct OutputStreamRun {
 struct InputStreamRun {
     int64_t rescale_delta_last = AV_NOPTS_VALUE;
     int64_t next_audio_pts = AV_NOPTS_VALUE;  // in 1/sample_rate, for frames without a time
+    int64_t next_video_pts = AV_NOPTS_VALUE;  // in the stream's time base, for pictures without a time
     int64_t read_end = AV_NOPTS_VALUE;        // end of the latest packet read, in the file's own time
     int64_t last_dts = AV_NOPTS_VALUE;        // AV_TIME_BASE, offset applied: the latest packet's
     int64_t next_dts = AV_NOPTS_VALUE;        // and where the next one is due
