@@ -228,6 +228,7 @@ public:
     std::wstring m_strSnapshotFolder;
     std::wstring m_strLastError;            // why the last conversion failed (a tool's error line); not copied
     int m_nLastErrorCodePage = -1;          // it failed as a subtitle's text is not in this code page; not copied
+    int m_nLastErrorCodePageSubtitle = -1;  // the source's subtitle (list position) whose text that is; -1 a file's; not copied
     int m_nLastErrorSubtitle = -1;          // it failed as the chosen subtitle (list position) cannot be drawn; not copied
     int m_nLastErrorUnheldSubtitle = -1;    // it failed as an MKV file cannot hold the chosen subtitle; not copied
     int m_nMediaKind = 0;                   // 0 file, 1 DVD title, 2 audio-CD track

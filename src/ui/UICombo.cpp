@@ -71,6 +71,7 @@ bool CComboUI::Activate()
         item.marked = row->IsSkinText();
         item.enabled = row->IsEnabled() && row->IsVisible();
         item.checked = i == m_curSel;
+        if (const std::wstring tip = row->GetToolTip(); tip != item.text) item.tip = tip;
         choices.Append(std::move(item));
     }
     POINT pt;

@@ -116,6 +116,7 @@ UINT RunDropList(const CMenu& list, POINT below)
         auto* item = new QListWidgetItem(
             QString::fromStdWString(entry->marked ? WithoutMnemonicMarks(entry->text) : entry->text), &popup);
         item->setData(kIdRole, entry->id);
+        if (!entry->tip.empty()) item->setToolTip(ToolTipText(entry->tip));
         if (!entry->enabled) item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
         if (entry->checked && current < 0) current = popup.count() - 1;
     }

@@ -26,6 +26,8 @@ struct CMenuItem {
     bool separator = false;
     bool enabled = true;
     bool checked = false;
+    // Shown on the mouse where it says more than the text (a list's row).
+    std::wstring tip;
     std::unique_ptr<CMenu> popup;
 
     // The text as a menu of Qt reads it: a value's '&' doubled.

@@ -2,6 +2,7 @@
 #include "ui/UIManager.h"
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
 #include <cwctype>
@@ -250,6 +251,17 @@ std::wstring WithoutMnemonicMarks(const std::wstring& text)
         else if (i + 1 < text.size() && text[i + 1] == L'&') out += text[++i];
     }
     return out;
+}
+
+QString ToolTipText(const std::wstring& tip)
+{
+    // Characters a tooltip holds on one line.
+    constexpr qsizetype kLineChars = 100;
+    const QString text = QString::fromStdWString(tip);
+    if (text.size() > kLineChars)
+        return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 static QString Prepared(const std::wstring& text, UINT style)

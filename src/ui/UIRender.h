@@ -4,6 +4,7 @@
 #include "platform/types.h"
 #include <QRect>
 #include <QRectF>
+#include <QString>
 #include <string>
 
 class QPainter;
@@ -23,6 +24,10 @@ inline RECT FromQRect(const QRect& r) { return MakeRect(r.left(), r.top(), r.lef
 
 // A skin text as it is drawn: a single '&' (a mnemonic mark) left out, "&&" as one '&'.
 std::wstring WithoutMnemonicMarks(const std::wstring& text);
+
+// A tooltip as Qt shows it: plain text. One that Qt would take for markup (a
+// file named "<i>.mp3") is handed over escaped; a long one wraps.
+QString ToolTipText(const std::wstring& tip);
 
 // "#AARRGGBB", "#RRGGBB" (opaque) or "0xAARRGGBB"; 0 when unreadable.
 DWORD ParseColor(const std::wstring& text);

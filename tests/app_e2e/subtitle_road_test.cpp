@@ -4,9 +4,9 @@
 // the file flags, a TV capture's teletext and its tracks in both languages,
 // text on a white picture, the position slider, a picture track, closed
 // captions, a script's own margins wherever the slider stands and the fonts
-// its file carries, and what a row says of a subtitle it cannot draw, keep or
-// read.
-// Seven frames are kept as screenshots.
+// its file carries, an MKV's track in another code page, and what a row says
+// of a subtitle it cannot draw, keep or read.
+// Eight frames are kept as screenshots.
 #include "MediaHandler.h"
 #include "MediaListItemUI.h"
 #include "MenuCommandIds.h"
@@ -159,6 +159,10 @@ TEST_F(CSubtitleRoad, SubtitlesInTheirCodePagesBurnAsTheirUtf8CopiesAndAnotherCo
         EXPECT_EQ(Frame(output, "0.4", codePage == 1251 ? "subtitle_cp1251_burn.png" : nullptr), utf8Burns[text]);
     }
     EXPECT_NE(utf8Burns["東京的夜景很美"], utf8Burns["東京の夜景です"]);
+    // A UTF-8 file stays UTF-8 whatever code page is set.
+    Options(1251);
+    EXPECT_EQ(Frame(Convert(Add(clip, m_dir.File("Фильм CP1251 UTF-8.srt")), kMp4), "0.4"),
+              utf8Burns["Съешь же ещё этих мягких булок"]);
 
     // The Windows-1251 file with the default code page: the row says why.
     Options(1);
@@ -166,6 +170,43 @@ TEST_F(CSubtitleRoad, SubtitlesInTheirCodePagesBurnAsTheirUtf8CopiesAndAnotherCo
     Convert(row, kMp4, ITEM_STATUS_FAILED);
     EXPECT_EQ(row->GetStatusToolTip(), L"The text of the subtitle is not in the code page 1 (UTF-8). Choose the "
                                        L"subtitle file's code page under Options > Subtitles > Code page.");
+}
+
+TEST_F(CSubtitleRoad, AnMkvsTrackInTheCodePageSetBurnsAsFfmpegReadsItAndWithoutItFailsNamingTheTrack)
+{
+    // Two MKVs alike but for their second track's bytes: Latin-1, as old muxers copied it, and UTF-8.
+    const std::string clip = Clip(m_dir, "color=gray"), utf8 = m_dir.File("de.srt"), old = m_dir.File("Köln alt.mkv");
+    std::ofstream(utf8) << Srt("Gruß aus Köln");
+    std::string latin1;
+    ASSERT_EQ(vxmtest::RunProgram({"iconv", "-f", "UTF-8", "-t", "CP1252", utf8}, &latin1), 0);
+    std::ofstream(m_dir.File("de.1252.srt"), std::ios::binary) << latin1;
+    auto row = [&](const std::string& srt, const std::string& film) {
+        EXPECT_TRUE(vxmtest::RunFfmpeg({"-i", clip, "-i", utf8, "-i", srt, "-map", "0", "-map", "1", "-map", "2", "-c",
+                                        "copy", "-metadata:s:s:1", "language=ger", "-metadata:s:s:1", "title=Deutsch alt", film}));
+        CMediaListItemUI* added = Add(film);
+        SubtitleCombo(added)->SelectItem(1);
+        return added;
+    };
+    CMediaListItemUI *latin = row(m_dir.File("de.1252.srt"), old), *unicode = row(utf8, m_dir.File("Köln.mkv"));
+    // Read in the code page set as FFmpeg reads it (both lines at the foot); UTF-8 stays UTF-8.
+    Options(1252, 0);
+    const std::string burnt = Frame(Convert(latin, kMp4), "0.5", "subtitle_mkv_cp1252_burn.png"), stock = m_dir.File("s.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg(
+        {"-i", old, "-vf", "subtitles=filename='" + old + "':si=1:charenc=CP1252:force_style='MarginV=0'", stock}));
+    EXPECT_GT(TextPixels(burnt, Frame(clip, "0.5")), 100);
+    EXPECT_LT(TextPixels(burnt, Frame(stock, "0.5")), 20);
+    EXPECT_EQ(Frame(Convert(unicode, kMp4), "0.5"), burnt);
+    // Without it the row names the track and where its code page is set, in English and in German.
+    Options(1);
+    Convert(latin, kMp4, ITEM_STATUS_FAILED);
+    EXPECT_EQ(latin->GetStatusToolTip(), L"Subtitle 2 (ger, SRT) \u2013 Deutsch alt cannot be read: its text is not in "
+                                         L"the code page 1 (UTF-8). Choose its code page under Options > Subtitles > Code page.");
+    SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST + 1, 0);
+    Convert(latin, kMp4, ITEM_STATUS_FAILED);
+    EXPECT_EQ(latin->GetStatusToolTip(), L"Untertitel 2 (ger, SRT) \u2013 Deutsch alt kann nicht gelesen werden: Sein Text "
+                                         L"ist nicht in der Codepage 1 (UTF-8). W\u00e4hlen Sie seine Codepage unter "
+                                         L"Optionen > Untertitel > Codepage.");
+    SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST, 0);
 }
 
 TEST_F(CSubtitleRoad, TheChosenTrackIsTheOneCopiedAndBurntAndWhiteTextShowsByItsOutlineWhereThePositionSays)

@@ -275,25 +275,39 @@ TEST_F(CMainWindow, EveryPageShowsGermanAfterTheSwitchAndEnglishAfterTheSwitchBa
 }
 
 // A row of an MKV in the German window: its tracks listed with the titles
-// the file gives them (the open list kept as a screenshot), its trim and
-// crop dialogs German, Qt's words and the editor's alike, each title whole.
+// the file gives them on one line, a long one cut and whole on the mouse (the
+// open list kept as screenshots), no bit rate where the file states none; its
+// trim and crop dialogs German, Qt's words and the editor's alike, each title whole.
 TEST_F(CMainWindow, AnMkvsRowListsItsTracksWithTheirTitlesAndItsEditorsSpeakGerman)
 {
     CTempDir dir;
     std::ofstream(dir.File("de.srt")) << "1\n00:00:00,000 --> 00:00:01,000\nHallo\n";
     const std::string mkv = dir.File("Reise nach Köln.mkv");
+    std::string title;
+    while (title.size() < 4000) title += "Kommentar des Regisseurs zur Fassung von 1987, ";
+    title.resize(4000);
     ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:duration=1", "-f", "lavfi", "-i", "sine=d=1",
-                           "-i", dir.File("de.srt"), "-map", "0", "-map", "1", "-map", "1", "-map", "2", "-c:v", "mpeg4",
-                           "-metadata:s:a:1", "language=eng", "-metadata:s:a:1", "title=Commentary", "-metadata:s:s",
-                           "language=ger", "-metadata:s:s", "title=Deutsch", mkv}));
+                           "-i", dir.File("de.srt"), "-map", "0", "-map", "1", "-map", "1", "-map", "2", "-map", "2",
+                           "-c:v", "mpeg4", "-c:a", "libvorbis", "-metadata:s:a:1", "language=eng", "-metadata:s:a:1",
+                           "title=Commentary", "-metadata:s:s", "language=ger", "-metadata:s:s:0",
+                           "title=Deutsch\n\x01" "f\u00fcr\tH\u00f6rende", "-metadata:s:s:1", "title=" + title, mkv}));
     window->OnCommand(LanguageCommand(L"Deutsch"));
     CMediaListItemUI* row = ProbedRow(mkv);
     ASSERT_NE(row, nullptr);
     CComboUI *audio = Combo(row, L"ID_COMBO_AUDIO_TRACK"), *subtitles = Combo(row, L"ID_COMBO_SUBTITLE");
     ASSERT_TRUE(audio && subtitles);
-    EXPECT_NE(audio->GetItemAt(1)->GetText().find(L"(eng) \u2013 Commentary"), std::wstring::npos);
-    EXPECT_EQ(subtitles->GetItemAt(0)->GetText(), L"Untertitel 1 (ger, ASS) \u2013 Deutsch");
-    ShootOpenList(subtitles, "tracks_titles", [](QListWidget&) {});
+    EXPECT_EQ(audio->GetItemAt(1)->GetText(), L"VORBIS 44 KHz 1 CH (eng) \u2013 Commentary");
+    EXPECT_EQ(subtitles->GetItemAt(0)->GetText(), L"Untertitel 1 (ger, ASS, Standard) \u2013 Deutsch f\u00fcr H\u00f6rende");
+    EXPECT_EQ(subtitles->GetItemAt(1)->GetText(),
+              L"Untertitel 2 (ger, ASS) \u2013 Kommentar des Regisseurs zur Fassung von 1987, Kommentar des\u2026");
+    ShootOpenList(subtitles, "tracks_titles", [&](QListWidget& list) { EXPECT_LT(list.width(), main->width()); });
+    EXPECT_TRUE(WithOpenList(*subtitles, [&](QListWidget& list) {
+        const QPoint over = list.viewport()->mapToGlobal(list.visualItemRect(list.item(1)).center());
+        Xdotool({"mousemove", std::to_string(over.x()), std::to_string(over.y())});
+        const QString whole = QString::fromStdString(title + "</p>");
+        WaitFor("the whole title on the mouse", [&] { return QToolTip::isVisible() && QToolTip::text().endsWith(whole); });
+        SaveScreen(list, QRect(list.frameGeometry().left(), 0, 900, list.frameGeometry().bottom() + 20), "tracks_title_tip");
+    }));
 
     // The editors, each shot from the screen with its title bar, side by side.
     QImage both(1000, 300, QImage::Format_RGB32);

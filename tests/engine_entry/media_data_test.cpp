@@ -124,7 +124,7 @@ TEST(ProbedTracks, TrackWithoutCodecOrLanguageStillGetsAName)
 {
     CVXMMediaImpl media;
     media.AddAudioTrack(nullptr, nullptr, nullptr, nullptr, nullptr, 6, 0, nullptr, 3, -1, 0, 48000);
-    EXPECT_EQ(media.GetAudioTrackAt(0)->GetDisplayName(), L" 48 KHz 0 Kbps 6 CH");
+    EXPECT_EQ(media.GetAudioTrackAt(0)->GetDisplayName(), L" 48 KHz 6 CH");  // no bit rate stated: none shown
 }
 
 TEST(ProbedTracks, ThirdSubtitleIsNamedSubtitle3)

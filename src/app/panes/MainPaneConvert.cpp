@@ -135,9 +135,13 @@ std::wstring CMainPaneUI::FailureReason(IVXMMedia* media, int exitCode)
     CLanguageManager* lang = CLanguageManager::GetInstance();
     if (auto* data = dynamic_cast<CVXMMediaBase*>(media)) {
         if (data->m_nLastErrorCodePage >= 0) {
-            // Worded here, in the user's language, with the code page as the options list shows it.
-            return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_CODE_PAGE"),
-                          {CodePageText(static_cast<unsigned>(data->m_nLastErrorCodePage))});
+            // Worded here, in the user's language, with the code page as the
+            // options list shows it and a track of the source as the row names it.
+            const std::wstring codePage = CodePageText(static_cast<unsigned>(data->m_nLastErrorCodePage));
+            if (data->m_nLastErrorCodePageSubtitle >= 0)
+                return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_TRACK_CODE_PAGE"),
+                              {SubtitleTrackName(media, data->m_nLastErrorCodePageSubtitle), codePage});
+            return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_CODE_PAGE"), {codePage});
         }
         // Named as the row names the track.
         if (data->m_nLastErrorSubtitle >= 0)

@@ -27,17 +27,17 @@ void RefreshJoinedRows(CMediaListUI* list, CMediaListItemUI* row)
 
 void CMediaListItemUI::FillTrackCombos()
 {
-    auto addRow = [](CComboUI* combo, int index, const std::wstring& text) {
+    auto addRow = [](CComboUI* combo, int index, const std::wstring& text, const std::wstring& tip) {
         auto* item = new CListLabelElementUI;
         item->SetText(text);
-        item->SetToolTip(text);
+        item->SetToolTip(tip);
         if (!combo->AddAt(item, index)) delete item;
     };
     CLanguageManager* language = CLanguageManager::GetInstance();
     if (auto* audio = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_AUDIO_TRACK"))) {
         for (int i = 0; i < m_media->GetAudioTrackCount(); ++i)
             if (IVXMAudio* a = m_media->GetAudioTrackAt(i))
-                addRow(audio, i, AudioTrackName(*a));
+                addRow(audio, i, AudioTrackName(*a), AudioTrackName(*a, true));
         audio->SetEnabled(true);
         IProfile* profile = GetProfile();
         const int sel = profile && profile->IsAudioDisabled() ? audio->GetCount() - 2 : ConvertedAudioRow();
@@ -47,7 +47,8 @@ void CMediaListItemUI::FillTrackCombos()
     }
     if (auto* subs = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_SUBTITLE"))) {
         for (int i = 0; i < m_media->GetSubtitleCount(); ++i)
-            if (m_media->GetSubtitleAt(i)) addRow(subs, i, SubtitleTrackName(m_media, i));
+            if (m_media->GetSubtitleAt(i))
+                addRow(subs, i, SubtitleTrackName(m_media, i), SubtitleTrackName(m_media, i, true));
         m_curSubtitle = ConvertedSubtitleRow(subs);
         subs->SelectItem(m_curSubtitle, false, false);
         subs->SetToolTip(language->LoadStringW(157));
@@ -83,9 +84,8 @@ void CMediaListItemUI::RenameSubtitleTracks()
         IVXMSubtitle* s = m_media->GetSubtitleAt(i);
         // An added file's row keeps its file name.
         if (!s || s->GetId() < 0) continue;
-        const std::wstring text = SubtitleTrackName(m_media, i);
-        combo->GetItemAt(i)->SetText(text);
-        combo->GetItemAt(i)->SetToolTip(text);
+        combo->GetItemAt(i)->SetText(SubtitleTrackName(m_media, i));
+        combo->GetItemAt(i)->SetToolTip(SubtitleTrackName(m_media, i, true));
     }
 }
 

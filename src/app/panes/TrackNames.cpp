@@ -4,6 +4,7 @@
 #include "platform/text.h"
 #include "ui/UILanguage.h"
 
+#include <cwctype>
 #include <utility>
 #include <vector>
 
@@ -35,28 +36,53 @@ std::wstring KindText(const std::wstring& codec, CLanguageManager* language)
     return ToUpperW(codec);
 }
 
+// Characters of a title a combo row shows, before its ellipsis.
+constexpr size_t kTitleChars = 60;
+
+// A title on one line: breaks and tabs become one space, other control
+// characters go; cut after `limit` characters with an ellipsis.
+std::wstring OneLineTitle(const std::wstring& title, size_t limit)
+{
+    std::wstring line;
+    for (wchar_t c : title) {
+        const bool space = std::iswspace(static_cast<wint_t>(c)) || c == L'\u2028' || c == L'\u2029';
+        if (space) {
+            if (!line.empty() && line.back() != L' ') line += L' ';
+        } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
+            line += c;
+        }
+    }
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    if (line.size() <= limit) return line;
+    line.resize(limit);
+    while (!line.empty() && line.back() == L' ') line.pop_back();
+    return line + L"\u2026";
+}
+
 // A track as a combo lists it: its name, what is known of it in brackets
 // (its languages first) and the title the file gives it, unless that says
 // the same as the name or the languages.
-std::wstring TrackText(const std::wstring& name, const std::vector<std::wstring>& facts, const std::wstring& title)
+std::wstring TrackText(const std::wstring& name, const std::vector<std::wstring>& facts, const std::wstring& fileTitle,
+                       bool wholeTitle)
 {
     std::wstring text = name;
     for (size_t i = 0; i < facts.size(); ++i) text += (i == 0 ? L" (" : L", ") + facts[i];
     if (!facts.empty()) text += L")";
+    const std::wstring title = OneLineTitle(fileTitle, wholeTitle ? fileTitle.size() : kTitleChars);
     if (!title.empty() && title != name && (facts.empty() || title != facts.front())) text += L" \u2013 " + title;
     return text;
 }
 
 }  // namespace
 
-std::wstring AudioTrackName(const IVXMAudio& audio)
+std::wstring AudioTrackName(const IVXMAudio& audio, bool wholeTitle)
 {
     std::vector<std::wstring> facts;
     if (std::wstring languages = audio.GetLanguageText(); !languages.empty()) facts.push_back(std::move(languages));
-    return TrackText(audio.GetDisplayName(), facts, audio.GetDescription());
+    return TrackText(audio.GetDisplayName(), facts, audio.GetDescription(), wholeTitle);
 }
 
-std::wstring SubtitleTrackName(IVXMMedia* media, int index)
+std::wstring SubtitleTrackName(IVXMMedia* media, int index, bool wholeTitle)
 {
     IVXMSubtitle* subtitle = media ? media->GetSubtitleAt(index) : nullptr;
     if (!subtitle) return {};
@@ -72,5 +98,5 @@ std::wstring SubtitleTrackName(IVXMMedia* media, int index)
     if (record && !record->m_strInfoText.empty()) facts.push_back(KindText(record->m_strInfoText, language));
     for (const auto& [flag, key] : kFlagTexts)
         if (record && (record->m_nFlags & flag)) facts.push_back(language->TranslateDictionary(key));
-    return TrackText(name, facts, subtitle->GetDescription());
+    return TrackText(name, facts, subtitle->GetDescription(), wholeTitle);
 }

@@ -6,6 +6,9 @@
 
 #include <string>
 
-std::wstring AudioTrackName(const IVXMAudio& audio);
+// The title is put on one line (line breaks and tabs become spaces, other
+// control characters go) and a long one is cut with an ellipsis, unless
+// `wholeTitle` (a tooltip's) is set.
+std::wstring AudioTrackName(const IVXMAudio& audio, bool wholeTitle = false);
 // The subtitle at list position `index`; empty when there is none.
-std::wstring SubtitleTrackName(IVXMMedia* media, int index);
+std::wstring SubtitleTrackName(IVXMMedia* media, int index, bool wholeTitle = false);

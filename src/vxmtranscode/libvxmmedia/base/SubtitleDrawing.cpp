@@ -39,6 +39,12 @@ ESubtitleDrawing SubtitleDrawingOf(int codec)
     return descriptor->props & AV_CODEC_PROP_TEXT_SUB ? ESubtitleDrawing::Text : ESubtitleDrawing::None;
 }
 
+bool IsPlainTextSubtitle(int codec)
+{
+    return codec == AV_CODEC_ID_SRT || codec == AV_CODEC_ID_SUBRIP || codec == AV_CODEC_ID_SSA ||
+           codec == AV_CODEC_ID_ASS || codec == AV_CODEC_ID_TEXT || codec == AV_CODEC_ID_WEBVTT;
+}
+
 bool MatroskaHolds(int codec)
 {
     const AVOutputFormat* matroska = av_guess_format("matroska", nullptr, nullptr);

@@ -204,6 +204,20 @@ bool LaunchStep(const VXM_CONVERT_TARGET& target, CCmdFFplay& runner, const VXM_
     return false;
 }
 
+// The list position of the source's own subtitle the conversion takes; -1
+// when it takes an added file or none.
+int ChosenSourceSubtitle(CVXMMediaBase& data)
+{
+    const VXM_SUBTITLE* chosen = data.m_nMediaKind == 0 ? ChosenFileSubtitle(&data) : nullptr;
+    int position = 0;
+    for (const auto& subtitle : data.m_lstSubtitle) {
+        if (subtitle.get() == chosen)
+            return chosen->m_bExternal ? -1 : position;
+        ++position;
+    }
+    return -1;
+}
+
 void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int result, HWND hNotify)
 {
     CVXMMediaBase& data = *target.pData;
@@ -211,6 +225,7 @@ void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int resu
         data.m_strLastError =
             NameOutputIn(Utf8ToWide(runner->LastErrorLine()), runner->m_strPartialOutput, data.m_strOutputFile);
         data.m_nLastErrorCodePage = runner->LastErrorCodePage();
+        data.m_nLastErrorCodePageSubtitle = data.m_nLastErrorCodePage >= 0 ? ChosenSourceSubtitle(data) : -1;
     }
     const std::vector<std::wstring> names = ReservedJobNames(data, *runner);
     VXM_JOB_QUEUE started = std::move(runner->m_vecDoneJobs);
@@ -419,6 +434,7 @@ void ConvertStart(const VXM_CONVERT_TARGET& target, IProfile* profile, HWND hNot
     if (profile) {
         data.m_strLastError.clear();
         data.m_nLastErrorCodePage = -1;
+        data.m_nLastErrorCodePageSubtitle = -1;
         data.m_nLastErrorSubtitle = -1;
         data.m_nLastErrorUnheldSubtitle = -1;
     }

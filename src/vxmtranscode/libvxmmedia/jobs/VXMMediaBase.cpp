@@ -291,8 +291,10 @@ void CVXMMediaBase::AddAudioTrack(const char* language, const char* description,
     track->m_strLanguage = NarrowToWide(language);
     track->m_strDescription = NarrowToWide(description);
     track->m_strLanguageText = ReadableLanguages(track->m_strLanguage);
-    track->m_strDisplayName = FormatW(L"%s %d KHz %d Kbps %d CH", track->m_strCodecName.c_str(), sampleRate / 1000,
-                                      bitrate / 1000, channels);
+    // A stream whose container states no bit rate (Vorbis in MKV) shows none.
+    const std::wstring kbps = bitrate / 1000 > 0 ? FormatW(L"%d Kbps ", bitrate / 1000) : std::wstring();
+    track->m_strDisplayName =
+        FormatW(L"%s %d KHz %s%d CH", track->m_strCodecName.c_str(), sampleRate / 1000, kbps.c_str(), channels);
     m_lstAudio.push_back(std::move(track));
 }
 

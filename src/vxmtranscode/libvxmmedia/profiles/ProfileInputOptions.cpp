@@ -12,6 +12,7 @@
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
 #include "ffmpeg_legacy.h"
+#include "platform/codepage.h"
 #include "platform/module.h"
 #include "platform/paths.h"
 
@@ -110,15 +111,18 @@ int AddSourceSubtitles(CFFMpegOpts& opts, CVXMMediaBase* media, COutputProfile* 
         } else if (drawing == ESubtitleDrawing::Text) {
             opts.SetOption(L"-scodec", L"ass");
             AddTeletextAsText(opts, codec);
+            AddSubtitleCodePage(opts, codec);
         } else {
             return -1;
         }
         return subtitle->m_nId;
     }
     if (drawing == ESubtitleDrawing::Text) {
-        // The step before wrote the track out as UTF-8: no code page applies.
+        // The step before wrote a decoded track out as UTF-8: no code page
+        // applies. A script it copied keeps its own bytes.
         VXM_SUBTITLE_STYLE style = SubtitleStyleFor(codec);
-        style.nEncoding = 1;
+        if (!IsSsaFamily(codec))
+            style.nEncoding = 1;
         style.strFontsFolder = media->m_strTempFontFolder;
         BurnSubtitleFile(opts, media->m_strTempFile, style);
     } else if (drawing == ESubtitleDrawing::Picture) {
@@ -538,6 +542,16 @@ void AddTeletextAsText(CCmdOpts& opts, int codec)
 {
     if (IsTeletext(codec))
         opts.SetOption(VXM_TELETEXT_AS_TEXT, L"%s", VXM_TELETEXT_AS_TEXT_VALUE);
+}
+
+void AddSubtitleCodePage(CCmdOpts& opts, int codec)
+{
+    if (!IsPlainTextSubtitle(codec))
+        return;
+    const int codePage = BuildSettings().subtitle.nEncoding;
+    const std::string name = codePage > 1 ? CodePageIconvName(static_cast<unsigned>(codePage)) : std::string();
+    if (!name.empty() && name != "UTF-8")
+        opts.SetOption(VXM_SUBTITLE_CHARENC, L"%s", Utf8ToWide(name).c_str());
 }
 
 int SubtitleCodecOf(const VXM_SUBTITLE& subtitle)

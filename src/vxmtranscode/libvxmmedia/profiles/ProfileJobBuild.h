@@ -198,3 +198,5 @@ int UndrawableChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
 int UnheldChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
 // A teletext track is read as the text of its subtitle pages.
 void AddTeletextAsText(CCmdOpts& opts, int codec);
+// A text track's decoder reads what is not UTF-8 in the code page set in the options.
+void AddSubtitleCodePage(CCmdOpts& opts, int codec);

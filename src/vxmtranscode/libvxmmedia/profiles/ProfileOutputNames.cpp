@@ -486,6 +486,7 @@ void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMed
     if (!subtitle.m_bExternal) {
         opts.SetOption(L"-map", L"0:%d", subtitle.m_nId);
         AddTeletextAsText(opts, codec);
+        AddSubtitleCodePage(opts, codec);
     }
     opts.SetOption(L"-scodec", L"%s", codec == AV_CODEC_ID_SSA || codec == AV_CODEC_ID_ASS ? L"copy" : L"ass");
     // Cut at the same millisecond the picture is cut at.

@@ -199,7 +199,7 @@ const std::wstring& CFFMpegOpts::BuildCommandLine()
         RemoveOption(name);
     }
 
-    for (const wchar_t* decoderOption : {VXM_DECODER_THREADS, VXM_TELETEXT_AS_TEXT}) {
+    for (const wchar_t* decoderOption : {VXM_DECODER_THREADS, VXM_TELETEXT_AS_TEXT, VXM_SUBTITLE_CHARENC}) {
         if (VXM_CMD_OPTION* option = FindOption(decoderOption)) {
             if (!cdLine && !m_strInput1.empty()) m_strCmdLine += FormatOption(*option);
             RemoveOption(decoderOption);

@@ -74,6 +74,8 @@ inline constexpr const wchar_t* VXM_DECODER_THREADS = L"-threads:v";
 // Teletext subtitle pages decoded as text: an input-side option too.
 inline constexpr const wchar_t* VXM_TELETEXT_AS_TEXT = L"-txt_format";
 inline constexpr const wchar_t* VXM_TELETEXT_AS_TEXT_VALUE = L"text -txt_page subtitle";
+// The code page (an iconv name) a text subtitle's decoder reads what is not UTF-8 in: input-side.
+inline constexpr const wchar_t* VXM_SUBTITLE_CHARENC = L"-sub_charenc";
 
 // The in-process transcoder: input-side options go before the inputs.
 class CFFMpegOpts : public CCmdOpts {

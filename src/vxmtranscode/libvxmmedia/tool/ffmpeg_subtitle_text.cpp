@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -146,7 +147,32 @@ std::string code_page_text(int number)
     return row ? WideToUtf8(row->name) : std::to_string(number);
 }
 
+bool is_utf8(std::string_view text)
+{
+    std::wstring wide;
+    return Utf8ToWideStrict(text, wide);
+}
+
 }  // namespace
+
+bool subtitle_packet_is_utf8(const AVPacket* pkt)
+{
+    return is_utf8(std::string_view(reinterpret_cast<const char*>(pkt->data), static_cast<size_t>(pkt->size)));
+}
+
+int code_page_of_charenc(const char* charenc)
+{
+    if (!charenc || !*charenc) return 1;
+    for (const VXM_CODE_PAGE& row : CodePageTable())
+        if (row.number > 1 && strcasecmp(row.iconvName, charenc) == 0) return static_cast<int>(row.number);
+    return 1;
+}
+
+std::string code_page_problem(const std::string& what, int code_page)
+{
+    return "The text of " + what + " is not in the code page " + code_page_text(code_page) +
+           ": choose its code page under Options > Subtitles > Code page";
+}
 
 SubtitleText read_subtitle_text(const std::string& filename_value, long code_page, SubtitleTextProblem* problem)
 {
@@ -165,7 +191,8 @@ SubtitleText read_subtitle_text(const std::string& filename_value, long code_pag
         encoding = data[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
         shown = 0;
         skip = 2;
-    } else if (code_page > 1) {
+    } else if (code_page > 1 && !is_utf8(data)) {
+        // Text that is UTF-8 stays UTF-8: the code page reads other text.
         const std::string iconv_name = CodePageIconvName(static_cast<unsigned>(code_page));
         if (iconv_name.empty()) {
             av_log(nullptr, AV_LOG_VERBOSE, "Code page %ld is not known; the subtitle is read as UTF-8.\n", code_page);
@@ -179,9 +206,7 @@ SubtitleText read_subtitle_text(const std::string& filename_value, long code_pag
     if (!CodePageToUtf8Strict(std::string_view(data).substr(skip), encoding.c_str(), text)) {
         if (problem) {
             problem->code_page = shown;
-            problem->message = "The text of the subtitle file " + name + " is not in the code page " +
-                               code_page_text(shown) +
-                               ": choose the file's code page under Options > Subtitles > Code page";
+            problem->message = code_page_problem("the subtitle file " + name, shown);
         }
         text = data;
     } else if (problem && !opens_as_subtitles(name)) {

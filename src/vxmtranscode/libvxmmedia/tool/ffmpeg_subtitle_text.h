@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct AVPacket;
+
 struct SubtitleTextProblem {
     int code_page = -1;        // the code page the text is not in; -1: none
     std::string message;       // the reason in words, for the log; empty: no problem
@@ -24,7 +26,15 @@ struct SubtitleText {
 
 // Reads the file named by a filter option value (quoted and escaped as the
 // filter graph holds it) in the Windows code page `code_page` (0, 1 and
-// unknown numbers: UTF-8). A byte-order mark names the encoding whatever the
-// code page. When the text is not in its encoding, or the reader the filter
-// uses takes it for no subtitle file of its kind, `problem` (if given) says so.
+// unknown numbers: UTF-8), unless its text is UTF-8. A byte-order mark names
+// the encoding whatever the code page. When the text is not in its encoding,
+// or the reader the filter uses takes it for no subtitle file of its kind,
+// `problem` (if given) says so.
 SubtitleText read_subtitle_text(const std::string& filename_value, long code_page, SubtitleTextProblem* problem);
+
+// Whether a text subtitle's packet is UTF-8.
+bool subtitle_packet_is_utf8(const AVPacket* pkt);
+// The Windows code page whose iconv name "sub_charenc" holds; 1 (UTF-8) for none.
+int code_page_of_charenc(const char* charenc);
+// The reason that the text of `what` is not in the code page: worded for the log.
+std::string code_page_problem(const std::string& what, int code_page);

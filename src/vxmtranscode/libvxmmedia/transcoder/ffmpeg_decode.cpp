@@ -11,6 +11,8 @@ extern "C" {
 #include "cmdutils.h"
 #include "ffmpeg_filter.h"
 #include "ffmpeg_sub2video.h"
+#include "ffmpeg_subtitle_text.h"
+#include "SubtitleDrawing.h"
 
 void do_subtitle_out(CTranscodeRun& run, OutputStream* ost, AVSubtitle* sub);
 
@@ -145,14 +147,35 @@ int receive_frames(CTranscodeRun& run, InputStream* ist)
     }
 }
 
+// A text subtitle's packet that is neither UTF-8 nor in the code page
+// "sub_charenc" names ends the run: the reason names the code page, and no
+// line is left out unsaid.
+void fail_on_subtitle_text(CTranscodeRun& run, InputStream* ist)
+{
+    const int code_page = code_page_of_charenc(ist->dec_ctx->sub_charenc);
+    const std::string reason =
+        code_page_problem("subtitle stream #" + std::to_string(ist->file_index) + ":" + std::to_string(ist->st->index),
+                          code_page);
+    av_log(nullptr, AV_LOG_ERROR, "%s\n", reason.c_str());
+    run.ctx->SetSubtitleCodePageError(code_page, reason);
+    exit_program(run.ctx, VXM_EXIT_RUN_FAILED);
+}
+
 int decode_subtitle(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
 {
     CToolContext* ctx = run.ctx;
     AVSubtitle sub{};
     int got = 0;
     AVPacket* p = const_cast<AVPacket*>(pkt);
-    int ret = avcodec_decode_subtitle2(ist->dec_ctx, &sub, &got, p);
+    AVCodecContext* dec = ist->dec_ctx;
+    // A packet in UTF-8 is read as it is, the code page reads other text
+    // (never records: they are no text of a code page).
+    const bool as_is = !IsPlainTextSubtitle(dec->codec_id) || subtitle_packet_is_utf8(pkt);
+    if (dec->sub_charenc)
+        dec->sub_charenc_mode = as_is ? FF_SUB_CHARENC_MODE_DO_NOTHING : FF_SUB_CHARENC_MODE_PRE_DECODER;
+    int ret = avcodec_decode_subtitle2(dec, &sub, &got, p);
     if (ret < 0) {
+        if (!as_is) fail_on_subtitle_text(run, ist);
         ctx->decode_error_stat[1]++;
         return 0;
     }
