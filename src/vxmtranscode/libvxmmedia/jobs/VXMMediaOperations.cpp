@@ -196,7 +196,6 @@ std::wstring BuildPreviewCommandLine(CVXMMediaImpl& media)
     }
 
     if (!media.m_bNoSubtitle) {
-        const VXM_SUBTITLE_STYLE& style = BuildSettings().subtitle;
         VXM_SUBTITLE embedded;
         if (subtitle && !subtitle->m_strFilePath.empty()) {
             opts.AppendToOption(L"-vf", TRUE, L",", L"\"subtitles='%s\"",
@@ -205,7 +204,7 @@ std::wstring BuildPreviewCommandLine(CVXMMediaImpl& media)
         } else if (GetSelectedSubtitle(&media, embedded, 0)) {
             opts.AppendToOption(L"-vf", TRUE, L",", L"\"subtitles='%s'%s\"",
                                 EscapeFilterText(media.m_strSourcePath).c_str(),
-                                BuildSubtitleStyle(FALSE, style).c_str());
+                                BuildSubtitleStyle(FALSE, SubtitleStyleFor(SubtitleCodecOf(embedded))).c_str());
         }
     }
 
