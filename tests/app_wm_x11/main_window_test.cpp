@@ -14,10 +14,12 @@
 #include "platform/text.h"
 #include "support/fake_media.h"
 #include "support/language_texts.h"
+#include "support/live_stream.h"
 #include "support/main_window_environment.h"
 #include "support/skin_check.h"
 #include "ui/UILanguage.h"
 #include "ui/UIMenu.h"
+#include "ui/UITimeEdit.h"
 #include "OpenList.h"
 #include "wm_screen.h"
 
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -356,6 +359,91 @@ TEST_F(CMainWindow, ACapturesSubtitleTracksSayWhatTheyAre)
         EXPECT_EQ(list.item(1)->text().toStdString(), "Subtitle 2 (eng, DVB subtitles, hearing impaired)");
     });
     pane->GetMediaList()->RemoveItem(row);  // releases the media
+}
+
+// Joined before its rows came, the list's first row and its settings show
+// the joined output's length as the parts report it; the main menu offers
+// Join All, Unjoin All and Start Converting only with rows.
+TEST_F(CMainWindow, RowsThatComeInJoinModeAddUpOnTheFirstRowAndItsSettings)
+{
+    CMenu* menu = window->GetMenus()->GetSubMenu(MENU_MAIN);
+    auto offered = [&] {
+        SendMessage(window->GetHWND(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        return std::vector<bool>{menu->IsEnabled(ID_JOIN_ALL), menu->IsEnabled(ID_UNJOIN_ALL),
+                                 menu->IsEnabled(ID_START_CONVERTING)};
+    };
+    CTempDir dir;
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=18", "-f", "lavfi", "-i",
+                           "sine=duration=18", "-c:v", "libx264", "-g", "25", "-c:a", "aac", "-f", "segment",
+                           "-segment_time", "6", dir.File("Straße %d.ts")}));
+    pane->GetMediaList()->RemoveAll();  // the fixture's rows
+    window->OnCommand(ID_JOIN_ALL);
+    EXPECT_EQ(offered(), (std::vector<bool>{false, false, false}));
+    long long sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        IVXMMedia* media = CreateVXMMediaObject(nullptr);
+        media->SetSourcePath(Utf8ToWide(dir.File("Straße " + std::to_string(i) + ".ts")));
+        ASSERT_GE(media->Probe(), 0);
+        sum += media->GetClipLength();
+        pane->AddMedia(media, -1, 0);
+    }
+    EXPECT_NEAR(sum, 18000, 250);  // as Debian's ffprobe reads them: 6.02 + 6.08 + 6.06 s
+    CMediaListItemUI* head = pane->GetMediaList()->GetMediaItem(0);
+    EXPECT_EQ(window->GetPaintManager()->FindSubControlByName(head, L"ID_LABEL_MEDIA_DURATION")->GetText(),
+              FormatTime(sum));
+    pane->GetMediaList()->SelectItem(0);
+    auto* settings = dynamic_cast<CProfileSettingsPaneUI*>(pane->GetProfileSettingsPane());
+    EXPECT_EQ(settings->GetRow(CProfileSettingsPaneUI::kDuration)->GetTime(), sum);
+    EXPECT_EQ(settings->GetRow(CProfileSettingsPaneUI::kEnd)->GetTime(), sum);
+    EXPECT_EQ(offered(), (std::vector<bool>{false, true, true}));
+    WaitFor("the joined rows on the screen", [&] { return ShownOnScreen(main); });
+    Save("join_head_row");
+    window->OnCommand(ID_LIST_REMOVE_ALL);  // releases the media
+}
+
+// "Join Selected Files" of a clip and a live stream: the window keeps
+// drawing while it runs, the first row shows its progress, and Stop
+// Converting ends it with nothing left.
+TEST_F(CMainWindow, JoinSelectedLetsTheWindowDrawAndItsStopLeavesNothing)
+{
+    CTempDir dir;
+    CLiveStream live(dir.File("東京 live.ts"), 20);
+    ASSERT_TRUE(MakeLiveClip(dir.File("Café.ts"), 1) && live.IsUp());
+    CMediaListUI* list = pane->GetMediaList();
+    list->RemoveAll();  // the fixture's rows
+    for (const auto& [name, ms] : {std::pair{"Café.ts", 1000}, std::pair{"東京 live.ts", 19000}}) {
+        IVXMMedia* media = CreateVXMMediaObject(nullptr);
+        media->SetSourcePath(Utf8ToWide(dir.File(name)));
+        media->SetDuration(ms);
+        list->AddMedia(media, EMediaRowKind::File, false);
+    }
+    list->SelectItem(0);
+    list->SelectMultiItem(1);
+    std::wstring& output = CVXMSettings::GetInstance()->OutputFolder;
+    const std::wstring kept = output;  // a program a later test starts reads the settings
+    output = Utf8ToWide(dir.File("out"));
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    window->OnCommand(ID_JOIN_SELECTED);
+    const int atStart = ticks;
+    CMediaListItemUI* row = list->GetMediaItem(0);
+    auto* bar = static_cast<CProgressUI*>(window->GetPaintManager()->FindSubControlByName(row, L"ID_PROGRESS_ITEM_CONVERT"));
+    WaitFor("the join's progress", [&] { return bar->GetValue() > 0 || !list->IsJoining(); });
+    EXPECT_TRUE(list->IsJoining());
+    EXPECT_GT(ticks, atStart + 10);
+    EXPECT_LT(bar->GetValue(), 500);
+    WaitFor("the joining row on the screen", [&] { return ShownOnScreen(main); });
+    Save("join_selected_running");
+
+    window->OnCommand(ID_STOP_CONVERTING);
+    WaitFor("the stopped join", [&] { return !list->IsJoining() && !row->IsStopping(); });
+    EXPECT_EQ(row->GetStatusText(), CLanguageManager::GetInstance()->LoadStringW(170));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("out/Join")));
+    output = kept;
+    window->OnCommand(ID_LIST_REMOVE_ALL);  // releases the media
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(JoinRemux, JoinOfTwoClipsLastsTheirSum)
     second.SetSourcePath(W(clips.mp4));
     first.Join({&second}, W(m_dir.Path()), m_window.Get());
     ASSERT_TRUE(m_window.WaitFor(WM_VXM_JOIN_FINISHED));
-    const CPosted& done = m_window.Messages().front();
+    const CPosted& done = m_window.First(WM_VXM_JOIN_FINISHED);
     ASSERT_EQ(done.wParam, 0);
     const std::string out = N(done.text);
     EXPECT_EQ(fs::path(out).parent_path(), fs::path(m_dir.Path()));
@@ -67,7 +67,7 @@ TEST_F(JoinRemux, JoinOfFilesWithQuotesInTheirNames)
     second.SetSourcePath(W(source));
     first.Join({&second}, W(out), m_window.Get());
     ASSERT_TRUE(m_window.WaitFor(WM_VXM_JOIN_FINISHED));
-    const CPosted& done = m_window.Messages().front();
+    const CPosted& done = m_window.First(WM_VXM_JOIN_FINISHED);
     ASSERT_EQ(done.wParam, 0);
     EXPECT_EQ(N(done.text).rfind(out + "/it's \"one\"_join_", 0), 0u) << N(done.text);
     EXPECT_NEAR(ProbeDurationMs(N(done.text)), 2 * ProbeDurationMs(source), 100);
@@ -83,7 +83,7 @@ TEST_F(JoinRemux, FailedJoinLeavesUserFilesAndReportsTheCode)
     second.SetSourcePath(W(m_dir.File("also missing.mp4")));
     first.Join({&second}, W(m_dir.Path()), m_window.Get());
     ASSERT_TRUE(m_window.WaitFor(WM_VXM_JOIN_FINISHED));
-    EXPECT_NE(m_window.Messages().front().wParam, 0);
+    EXPECT_NE(m_window.First(WM_VXM_JOIN_FINISHED).wParam, 0);
     EXPECT_EQ(m_window.CountOf(WM_VXM_JOIN_SUCCEEDED), 0);
     std::ifstream in(keep);
     std::string text;

@@ -2,6 +2,7 @@
 
 #include "support/test_media.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -142,6 +143,12 @@ int CRecordingWindow::CountOf(UINT message) const
     for (const CPosted& posted : m_messages)
         count += posted.message == message;
     return count;
+}
+
+const CPosted& CRecordingWindow::First(UINT message) const
+{
+    return *std::find_if(m_messages.begin(), m_messages.end(),
+                         [message](const CPosted& posted) { return posted.message == message; });
 }
 
 CRecordingSeam::CRecordingSeam(int exitCode) : m_saved(g_RunnerHooks)

@@ -27,6 +27,8 @@ public:
     // Dispatches what is queued now.
     void Pump();
     int CountOf(UINT message) const;
+    // The first message of the kind (WaitFor it first).
+    const CPosted& First(UINT message) const;
     const std::vector<CPosted>& Messages() const { return m_messages; }
 
 private:

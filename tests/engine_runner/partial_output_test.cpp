@@ -1,6 +1,7 @@
-// The output of a conversion carries its final name only once the job has
-// succeeded: a failure, a stop or a killed program leave nothing under it,
-// and a failure is told with the output's name, not the temporary one.
+// The output of a conversion, and of "Join Selected Files", carries its final
+// name only once the job has succeeded: a failure, a stop or a killed
+// program leave nothing under it, and a failure is told with the output's
+// name, not the temporary one.
 #include "CmdFFplay.h"
 #include "PartialOutput.h"
 #include "RunnerHooks.h"
@@ -11,13 +12,16 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "runner_support.h"
+#include "support/live_stream.h"
 #include "support/private_home.h"
 #include "support/test_media.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace runnertest;
 
@@ -170,5 +174,43 @@ TEST_F(PartialOutput, TheNextStartRemovesWhatAKilledRunLeft)
     EXPECT_TRUE(fs::exists(bystander));
     EXPECT_EQ(JournalEntries(), std::vector<std::string>{std::to_string(GetCurrentProcessNumber()) + "-7"});
     DropPartialOutput(Utf8ToWide(running));
+    EXPECT_TRUE(JournalEntries().empty());
+}
+
+TEST_F(PartialOutput, AJoinKilledMidWayLeavesNothingUnderItsNameAndTheNextStartRemovesWhatItLeft)
+{
+    // "Join Selected Files" of a clip and a live stream, in a child killed
+    // once the join has written 16 KiB.
+    const std::string out = m_dir.File("Join");
+    vxmtest::CLiveStream live(m_dir.File("東京 live.ts"), 20);
+    ASSERT_TRUE(vxmtest::MakeLiveClip(m_dir.File("Café.ts"), 6) && live.IsUp());
+    fs::create_directory(out);
+    CVXMMediaImpl head, tail;
+    head.SetSourcePath(Utf8ToWide(m_dir.File("Café.ts")));
+    tail.SetSourcePath(Utf8ToWide(m_dir.File("東京 live.ts")));
+    EXPECT_EXIT(
+        {
+            std::thread([&] { head.Join({&tail}, Utf8ToWide(out), nullptr); }).detach();
+            for (;; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+                for (const auto& entry : fs::directory_iterator(out))
+                    if (entry.file_size() >= (16u << 10)) std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    // The temporaries in the output and temporary folders under the journal's keys.
+    const std::vector<std::string> keys = JournalEntries();
+    auto temporaries = [&keys](const std::string& folder) {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            for (const std::string& key : keys)
+                if (entry.path().filename().string().rfind(".vxmpart-" + key + "-", 0) == 0) found.push_back(key);
+        return found.size();
+    };
+    EXPECT_EQ(keys.size(), 2u);  // the output and the list of inputs
+    EXPECT_EQ(Leftovers(out).size(), 1u);  // nothing under a final name
+    EXPECT_EQ(temporaries(out) + temporaries(WideToUtf8(GetTempFolder())), 2u);
+
+    RegisterMediaLibrary();
+    EXPECT_TRUE(Leftovers(out).empty());
+    EXPECT_EQ(temporaries(out) + temporaries(WideToUtf8(GetTempFolder())), 0u);
     EXPECT_TRUE(JournalEntries().empty());
 }

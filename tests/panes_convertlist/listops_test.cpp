@@ -225,6 +225,7 @@ TEST_F(ListOps, JoinSelectedJoinsTheSelectedRowsTopToBottomIntoTheJoinFolder)
     EXPECT_EQ(base, nullptr);
     list->SelectMultiItem(0);
     EXPECT_TRUE(list->JoinSelected());
+    while (list->IsJoining()) Pump();  // off the UI thread
     EXPECT_EQ(base, a);
     EXPECT_EQ(others, (std::vector<IVXMMedia*>{c}));
     EXPECT_EQ(folder, settings->OutputFolder + L"/Join");

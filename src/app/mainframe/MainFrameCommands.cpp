@@ -607,6 +607,7 @@ LRESULT CVXMMainFrameWnd::OnInitMenuPopup(CMenu* menu)
     };
     if (menu == m_menus->GetSubMenu(MENU_MAIN)) {
         enableConverting();
+        if (pane) pane->PrepareMainMenu(*menu);
     } else if (menu == m_menus->GetSubMenu(MENU_MEDIA_LIST) || menu == m_menus->GetSubMenu(MENU_MEDIAMAN)) {
         bool manager = menu == m_menus->GetSubMenu(MENU_MEDIAMAN);
         if (!manager) {

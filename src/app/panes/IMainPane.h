@@ -82,6 +82,8 @@ public:
     virtual void OnListCommand(UINT) {}
     // Enables the entries of the row context menu ("_MEDIA_LIST_", or "_MEDIAMAN_" when `mediaManager`).
     virtual void PrepareListMenu(CMenu&, bool /*mediaManager*/) {}
+    // Enables the list's entries of the main menu ("_MAIN_").
+    virtual void PrepareMainMenu(CMenu&) {}
     // Where a point of the window (client coordinates) lies: 0 elsewhere,
     // 1 the list tab area, 2 the media-manager list.
     virtual int ContextArea(POINT) const { return 0; }

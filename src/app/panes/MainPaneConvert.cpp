@@ -117,7 +117,11 @@ bool CMainPaneUI::OnJobFinished(int result, IVXMMedia* media, std::wstring& prof
 
 IProfile* CMainPaneUI::OnJobFinished(IVXMMedia* media, int exitCode)
 {
-    if (m_mediaList && media && m_mediaList->GetJoinedRunning() == media) m_mediaList->SetJoinedRunning(nullptr);
+    if (m_mediaList && media && m_mediaList->GetJoinedRunning() == media) {
+        m_mediaList->SetJoinedRunning(nullptr);
+        // The join list was the run's (its rows may go now); the next run builds its own.
+        media->ClearJoinList();
+    }
     CMediaListItemUI* row = m_mediaList ? m_mediaList->FindItem(media) : nullptr;
     if (!row) return nullptr;
     // Only 0 is success: a positive code is a failed step, -1 a failure,

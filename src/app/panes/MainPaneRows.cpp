@@ -43,8 +43,8 @@ CMediaListItemUI* CMainPaneUI::AddRow(int position, IVXMMedia* media, int kind, 
                                           EMediaRowKind::Child};
     CMediaListItemUI* row = m_mediaList->AddMedia(media, kinds[kind], true, position, downloadFlag);
     if (!row) return nullptr;
-    const bool join = m_mediaList->IsJoinMode();
-    row->SetJoinLayout(join && !(m_mediaList->GetCount() == 1));
+    // In join mode the list gave it its place in the joined output.
+    if (!m_mediaList->IsJoinMode()) row->SetJoinLayout(false);
     return row;
 }
 

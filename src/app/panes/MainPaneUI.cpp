@@ -328,7 +328,9 @@ void CMainPaneUI::ShowCurrentProfileSettings(CMediaListItemUI* row)
         return;
     }
     IVXMMedia* media = row->GetMedia();
-    settings->SetMedia(media);
+    const bool heads = m_mediaList && m_mediaList->IsJoinMode() && m_mediaList->GetCount() > 1 &&
+                       m_mediaList->GetItemIndex(row) == 0;
+    settings->SetMedia(media, heads ? static_cast<int>(m_mediaList->JoinedLength()) : 0);
     std::wstring name = media ? media->GetOutputName() : std::wstring();
     if (media && name.empty()) name = media->GetSourceTitle();
     settings->LoadProfile(GroupOfRow(row), &name, row->ShareProfile(),
@@ -551,9 +553,17 @@ void CMainPaneUI::PrepareListMenu(CMenu& menu, bool mediaManager)
     } else if (m_mediaList) {
         m_mediaList->UpdateContextMenu(&menu);
         const bool converting = IsConverting();
-        menu.Enable(32801, !converting);
+        menu.Enable(32801, !converting && m_mediaList->GetCount() > 0);
         menu.Enable(32802, converting);
     }
+}
+
+void CMainPaneUI::PrepareMainMenu(CMenu& menu)
+{
+    if (!m_mediaList) return;
+    // Joining and converting need rows.
+    for (UINT id : {32950u, 32951u}) menu.Enable(id, m_mediaList->IsMenuEntryEnabled(id, false));
+    if (m_mediaList->GetCount() == 0) menu.Enable(32801, false);
 }
 
 // ---- history ------------------------------------------------------------------------------

@@ -112,6 +112,7 @@ public:
     void ShowListTab() override { SelectListPage(1); }
     void OnListCommand(UINT id) override;
     void PrepareListMenu(CMenu& menu, bool mediaManager) override;
+    void PrepareMainMenu(CMenu& menu) override;
     int ContextArea(POINT client) const override;
     void JoinSelected() override;
     bool RemoveRowsOfPath(const std::wstring& path) override;

@@ -344,6 +344,11 @@ void CMediaListItemUI::SetDuration(int ms)
 
 void CMediaListItemUI::UpdateDuration()
 {
+    // In join mode the first row shows the length of the joined output.
+    if (m_owner && m_owner->IsJoinMode() && m_owner->GetItemIndex(this) >= 0) {
+        m_owner->ShowJoinedDuration();
+        if (m_owner->GetItemIndex(this) == 0) return;
+    }
     if (m_media) SetDuration(m_media->GetClipLength());
 }
 
@@ -424,6 +429,11 @@ void CMediaListItemUI::StartConvert()
     if (m_media->IsProtected() == 1) return;
     if (m_owner) m_owner->BuildJoinList(m_media);
     if (!m_owner || !m_owner->Convert(m_media, GetProfile())) return;
+    ShowConverting();
+}
+
+void CMediaListItemUI::ShowConverting()
+{
     m_paused = false;
     m_stopAsked = false;
     Show(L"ID_BUTTON_ITEM_CONVERT_RESUME", false);
@@ -432,6 +442,21 @@ void CMediaListItemUI::StartConvert()
     Show(L"ID_CONTAINER_ITEM_INFORMATION", false);
     if (auto* p = dynamic_cast<CProgressUI*>(Sub(L"ID_PROGRESS_ITEM_CONVERT"))) p->SetValue(0);
     if (auto* t = dynamic_cast<CTextProgressUI*>(Sub(L"ID_PROGRESS_ITEM_CONVERT"))) t->SetStartTick(GetTickCount());
+}
+
+void CMediaListItemUI::ShowJoining()
+{
+    ShowConverting();
+    m_status = ITEM_STATUS_CONVERTING;
+    SetStatusText(192);  // "Joining source files, please wait..."
+}
+
+void CMediaListItemUI::OnJoinDone()
+{
+    Show(L"ID_CONTAINER_ITEM_CONVERT", false);
+    Show(L"ID_CONTAINER_ITEM_INFORMATION", true);
+    // A stopped join is told by the end of its stop.
+    if (!m_stopAsked) UpdateStatus();
 }
 
 void CMediaListItemUI::PauseConvert()

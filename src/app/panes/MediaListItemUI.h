@@ -39,6 +39,10 @@ public:
     virtual void StopConvert();
     void OnStopDone();
     bool IsStopping() const { return m_stopping; }
+    // "Join Selected Files" runs from this row's media: the row shows its
+    // progress and its Stop ends it; then it shows the row again.
+    void ShowJoining();
+    void OnJoinDone();
     // The user stopped the running conversion since it started: its end is
     // a stop, not a failure. Reading it forgets it.
     bool TakeStopAsked() { return std::exchange(m_stopAsked, false); }
@@ -189,6 +193,8 @@ protected:
     bool HasPlayableVideo() const;
     // No conversion runs (any more): the bar empties, a row without output failed.
     void ShowStopped();
+    // The progress bar with its buttons, at 0, in place of the information line.
+    void ShowConverting();
 public:
     // The worker of ticket `ticket` finished (the list's queue calls this
     // on the UI thread); false when the ticket is not this row's.

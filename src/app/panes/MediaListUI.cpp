@@ -20,9 +20,11 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cwctype>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 class CMediaListUI::CRowBuilder : public IDialogBuilderCallback {
@@ -49,13 +51,14 @@ CMediaListUI::~CMediaListUI()
     // Workers stop before any row or media goes away.
     for (int i = 0; i < GetCount(); ++i)
         if (CMediaListItemUI* row = GetMediaItem(i)) row->CancelThumbnail();
+    m_joinRun.reset();
     CloseDragWindow();
     if (m_profileWnd && m_profileWnd->GetHWND()) m_profileWnd->DestroyWindow();
     // Media still waiting for their release go now (the target hands them on).
     if (m_releaseTarget) DestroyMessageWindow(m_releaseTarget);
     // The rows' media stop, then each is released once, after whatever the
     // stopper was still doing for them; the rows go with the base list.
-    std::vector<IVXMMedia*> owned;
+    std::vector<IVXMMedia*> owned = std::move(m_afterJoin);
     for (int i = 0; i < GetCount(); ++i) {
         CMediaListItemUI* row = GetMediaItem(i);
         IVXMMedia* media = row ? row->TakeMedia() : nullptr;
@@ -88,6 +91,8 @@ HWND CMediaListUI::GetQueueTarget()
             } else if (msg == kTagsSaved) {
                 std::unique_ptr<CTagWriteResult> result(reinterpret_cast<CTagWriteResult*>(lParam));
                 if (result) OnTagsSaved(static_cast<unsigned>(wParam), *result);
+            } else if (msg == kJoinDone) {
+                OnJoinDone(reinterpret_cast<IVXMMedia*>(lParam));
             } else if (msg == kThumbnailDone) {
                 // A row that was removed or restarted meanwhile has another ticket.
                 CMediaListItemUI::ThumbnailDone(static_cast<unsigned>(wParam));
@@ -100,6 +105,11 @@ HWND CMediaListUI::GetQueueTarget()
 void CMediaListUI::ReleaseLater(IVXMMedia* media)
 {
     if (!media) return;
+    // The join reads it until it ends.
+    if (m_joinRun && m_joinRun->Holds(media)) {
+        m_afterJoin.push_back(media);
+        return;
+    }
     // Engine messages reach a list only through its window's queue: without
     // a window none can be waiting.
     if (!GetManager() || !GetManager()->GetPaintWindow()) {
@@ -236,6 +246,11 @@ CMediaListItemUI* CMediaListUI::AddMedia(IVXMMedia* media, EMediaRowKind kind, b
     }
     if (auto* online = dynamic_cast<COnlineMediaListItemUI*>(row)) online->SetDownloadFlag(downloadFlag);
     row->SetMedia(media, makeThumbnail);
+    // A row that comes in join mode is a part of the joined output.
+    if (m_joinMode) {
+        if (GetItemIndex(row) == 0) SetJoinMode(true);
+        else ShowJoined(row, true, FirstRowSilent());
+    }
     return row;
 }
 
@@ -516,30 +531,58 @@ void CMediaListUI::DropItem(CMediaListItemUI* dragged, CMediaListItemUI* target)
 void CMediaListUI::SetJoinMode(bool on)
 {
     m_joinMode = on;
-    const int count = GetCount();
-    CMediaListItemUI* first = count > 0 ? GetMediaItem(0) : nullptr;
-    IProfile* firstProfile = first ? first->GetProfile() : nullptr;
-    const bool firstSilent = firstProfile && firstProfile->IsAudioDisabled() != 0;
-    long long sum = 0;
-    for (int i = 1; i < count; ++i) {
-        CMediaListItemUI* row = GetMediaItem(i);
-        if (!row) continue;
-        row->SetJoinLayout(on);
-        row->SetButtonsEnabled(!m_joinedRunning);
-        row->FollowJoinedAudio(on, firstSilent);
-        if (row->GetMedia()) sum += row->GetMedia()->GetClipLength();
-    }
+    const bool firstSilent = FirstRowSilent();
+    for (int i = 1; i < GetCount(); ++i)
+        if (CMediaListItemUI* row = GetMediaItem(i)) ShowJoined(row, on, firstSilent);
+    CMediaListItemUI* first = GetCount() > 0 ? GetMediaItem(0) : nullptr;
     if (!first) return;
     first->SetJoinLayout(false);
     first->FollowJoinedAudio(false, false);
     IVXMMedia* media = first->GetMedia();
     if (!media) return;
     if (on) {
-        first->SetDuration(static_cast<int>(sum + media->GetClipLength()));
+        ShowJoinedDuration();
     } else {
         media->ClearJoinList();
         first->UpdateDuration();
     }
+}
+
+void CMediaListUI::ShowJoined(CMediaListItemUI* row, bool joined, bool firstSilent)
+{
+    row->SetJoinLayout(joined);
+    row->SetButtonsEnabled(!m_joinedRunning);
+    row->FollowJoinedAudio(joined, firstSilent);
+}
+
+bool CMediaListUI::FirstRowSilent() const
+{
+    CMediaListItemUI* first = GetCount() > 0 ? GetMediaItem(0) : nullptr;
+    IProfile* profile = first ? first->GetProfile() : nullptr;
+    return profile && profile->IsAudioDisabled() != 0;
+}
+
+long long CMediaListUI::JoinedLength() const
+{
+    CMediaListItemUI* first = GetCount() > 0 ? GetMediaItem(0) : nullptr;
+    IVXMMedia* head = first ? first->GetMedia() : nullptr;
+    if (!head) return 0;
+    // A running joined conversion's first media holds the rows joined to it.
+    const auto* data = dynamic_cast<CVXMMediaBase*>(head);
+    long long sum = head->GetClipLength();
+    for (int i = 1; i < GetCount(); ++i) {
+        CMediaListItemUI* row = GetMediaItem(i);
+        IVXMMedia* media = row ? row->GetMedia() : nullptr;
+        if (media && !(data && std::find(data->m_lstJoin.begin(), data->m_lstJoin.end(), media) != data->m_lstJoin.end()))
+            sum += media->GetClipLength();
+    }
+    return sum;
+}
+
+void CMediaListUI::ShowJoinedDuration()
+{
+    if (CMediaListItemUI* first = GetCount() > 0 ? GetMediaItem(0) : nullptr)
+        first->SetDuration(static_cast<int>(std::min<long long>(JoinedLength(), INT_MAX)));
 }
 
 void CMediaListUI::SetJoinedRunning(IVXMMedia* first)
@@ -595,6 +638,7 @@ bool CMediaListUI::IsMenuEntryEnabled(UINT id, bool clipboardHasText) const
     case 32794: return selected && !selected->IsChecked();
     case 32795: return selected && selected->IsChecked();
     case 32973: {
+        if (m_joinRun) return false;
         const std::vector<int> sel = GetSelectedItems();
         if (sel.size() < 2) return false;
         for (int index : sel) {
@@ -606,7 +650,7 @@ bool CMediaListUI::IsMenuEntryEnabled(UINT id, bool clipboardHasText) const
         return true;
     }
     case 32950: return !m_joinMode && count >= 2;
-    case 32951: return m_joinMode;
+    case 32951: return m_joinMode && count > 0;
     case 32805: return clipboardHasText;
     case 32806: case 32798: return selMedia && !selMedia->GetSourcePath().empty();
     case 32801: return anyChecked && !anyConverting;
@@ -741,6 +785,7 @@ void CMediaListUI::LoadAppleProfiles()
 
 bool CMediaListUI::JoinSelected()
 {
+    if (m_joinRun) return false;  // one at a time
     const std::vector<int> selected = GetSelectedItems();
     std::vector<IVXMMedia*> media;
     for (int index : selected)
@@ -754,13 +799,30 @@ bool CMediaListUI::JoinSelected()
         LogErrorW("CMediaListUI", L"The join folder %ls could not be made", folder.c_str());
         return false;
     }
-    if (m_join) {
-        m_join(base, std::move(others), folder);
-    } else {
+    JoinFn join = m_join;
+    if (!join) {
         HWND window = GetManager() ? GetManager()->GetPaintWindow() : nullptr;
-        base->Join(std::move(others), folder, window);
+        join = [window](IVXMMedia* first, std::vector<IVXMMedia*> rest, const std::wstring& to) {
+            first->Join(std::move(rest), to, window);
+        };
     }
+    auto run = std::make_unique<CMediaJoinRun>(base, std::move(others), folder, std::move(join));
+    if (!run->Start(GetQueueTarget(), kJoinDone)) {
+        LogErrorW("CMediaListUI", L"The join of %ls could not start", base->GetSourcePath().c_str());
+        return false;
+    }
+    m_joinRun = std::move(run);
+    // The first row shows the join's progress and stops it.
+    if (CMediaListItemUI* row = FindItem(base)) row->ShowJoining();
     return true;
+}
+
+void CMediaListUI::OnJoinDone(IVXMMedia* base)
+{
+    if (!m_joinRun || m_joinRun->Base() != base) return;
+    m_joinRun.reset();
+    if (CMediaListItemUI* row = FindItem(base)) row->OnJoinDone();
+    for (IVXMMedia* media : std::exchange(m_afterJoin, {})) ReleaseLater(media);
 }
 
 bool CMediaListUI::HandleNotify(TNotifyUI& msg)

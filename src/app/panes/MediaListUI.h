@@ -2,6 +2,7 @@
 #pragma once
 #include "IProfile.h"
 #include "IVXMMedia.h"
+#include "MediaJoinRun.h"
 #include "MediaListItemUI.h"
 #include "RowDisposer.h"
 #include "ui/UILib.h"
@@ -54,10 +55,12 @@ public:
     // The list's own message target on the UI thread: thumbnail workers post
     // kThumbnailDone (wParam the worker's ticket) to it, the media stopper
     // kStopDone (lParam the media) when a row's stop has ended, the tag
-    // writer kTagsSaved (wParam the row's ticket, lParam a CTagWriteResult*).
+    // writer kTagsSaved (wParam the row's ticket, lParam a CTagWriteResult*),
+    // the join of the selected rows kJoinDone (lParam its first media).
     static constexpr UINT kThumbnailDone = WM_USER + 2;
     static constexpr UINT kStopDone = WM_USER + 3;
     static constexpr UINT kTagsSaved = WM_USER + 4;
+    static constexpr UINT kJoinDone = WM_USER + 5;
     HWND GetQueueTarget();
     // Runs when a row's output got its tags (or failed to), with the row's
     // media (null when the row was removed meanwhile).
@@ -152,16 +155,22 @@ public:
     // Names of the profiles of the category "apple", in catalogue order.
     void LoadAppleProfiles();
     const std::vector<std::wstring>& GetAppleProfileNames() const { return m_appleProfiles; }
-    // Joins the selected rows' media into one file under <output>/Join.
-    // Runs the engine's join, which blocks; false when fewer than two rows
-    // are selected or the folder cannot be made.
+    // Joins the selected rows' media into one file under <output>/Join, off
+    // the UI thread (the first row shows the progress and stops it); false
+    // when fewer than two rows are selected, a join runs already or the
+    // folder cannot be made.
     bool JoinSelected();
+    bool IsJoining() const { return m_joinRun != nullptr; }
     // The join itself; defaults to IVXMMedia::Join.
-    using JoinFn = std::function<void(IVXMMedia* base, std::vector<IVXMMedia*> others, const std::wstring& folder)>;
+    using JoinFn = CMediaJoinRun::JoinFn;
     void SetJoiner(JoinFn fn) { m_join = std::move(fn); }
 
     void SetJoinMode(bool on);
     bool IsJoinMode() const { return m_joinMode; }
+    // In join mode: the length of the joined output, every row's clip once,
+    // shown on the first row.
+    long long JoinedLength() const;
+    void ShowJoinedDuration();
     void BuildJoinList(IVXMMedia* media);
     // The first row's media while its joined conversion runs (null when
     // none): the rows after it keep their buttons off meanwhile.
@@ -185,6 +194,12 @@ private:
     // A row's tag save ended.
     void OnTagsSaved(unsigned ticket, const CTagWriteResult& result);
     void SendRemoved();
+    // A row's look in join mode (joined, or the first row's own).
+    void ShowJoined(CMediaListItemUI* row, bool joined, bool firstSilent);
+    bool FirstRowSilent() const;
+    // The join of the selected rows has ended: its first row shows it, the
+    // media removed meanwhile go.
+    void OnJoinDone(IVXMMedia* base);
     void MoveChildrenAfter(CMediaListItemUI* parent, int oldIndex);
     void ReleaseRow(CMediaListItemUI* row);
 
@@ -202,6 +217,8 @@ private:
     CancelFn m_cancel;
     std::vector<std::wstring> m_appleProfiles;
     JoinFn m_join;
+    std::unique_ptr<CMediaJoinRun> m_joinRun;
+    std::vector<IVXMMedia*> m_afterJoin;  // rows removed during the join: released after it
     std::unique_ptr<CMediaItemDragWnd> m_dragWnd;
     POINT m_dragStart{};
     RECT m_dragRect{};

@@ -451,13 +451,16 @@ void CProfileSettingsPaneUI::ApplyMedia(const std::wstring* text, const std::wst
         folder->SetValueText(shown);
         folder->SetValueToolTip(shown);
     }
-    if (CPropListItemUI* duration = m_rows[kDuration]) duration->SetTime(media->GetDuration());
+    const bool joined = m_joinedLength > 0;
+    const int end = joined ? media->GetStartTime() + m_joinedLength : media->GetEndTime();
+    if (CPropListItemUI* duration = m_rows[kDuration]) duration->SetTime(joined ? m_joinedLength : media->GetDuration());
     for (int r : {kStart, kEnd}) {
         CPropListItemUI* row = m_rows[r];
         if (!row) continue;
-        row->SetValueEnabled(true);
-        row->SetTime(r == kStart ? media->GetStartTime() : media->GetEndTime());
-        row->SetTimeLimit(media->GetEndTime());
+        // A joined output is trimmed part by part, in each row's trim.
+        row->SetValueEnabled(!joined);
+        row->SetTime(r == kStart ? media->GetStartTime() : end);
+        row->SetTimeLimit(end);
     }
     if (media->GetMediaKind() != 1) return;
     auto* title = dynamic_cast<IVXMDVDTitle*>(media);

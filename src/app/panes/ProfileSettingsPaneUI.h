@@ -48,8 +48,14 @@ public:
     // "PropListItem" and "TimeEdit" elements of the row templates.
     CControlUI* CreateControl(const std::wstring& className) override;
 
-    // The media of the selected list item (may be null); borrowed.
-    void SetMedia(IVXMMedia* media) { m_media = media; }
+    // The media of the selected list item (may be null); borrowed. A media
+    // that heads a join of `joinedLength` ms (the first row in join mode)
+    // shows the joined output's length and end, which it cannot trim.
+    void SetMedia(IVXMMedia* media, int joinedLength = 0)
+    {
+        m_media = media;
+        m_joinedLength = joinedLength;
+    }
     IVXMMedia* GetMedia() const { return m_media; }
     IProfile* GetProfile() const { return m_profile.get(); }
     bool IsBurn() const { return m_burn; }
@@ -127,6 +133,7 @@ private:
     CPropListItemUI* m_rows[kRowCount] = {};
     std::shared_ptr<IProfile> m_profile;
     IVXMMedia* m_media = nullptr;
+    int m_joinedLength = 0;
     IProfileGroup* m_group = nullptr;
     bool m_readOnly = false;
     int m_shownSection = 0;

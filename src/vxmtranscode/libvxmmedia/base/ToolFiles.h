@@ -44,3 +44,6 @@ int WriteTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
 // empty path, a path holding a line break, or a file that cannot be written
 // (a half-written list is removed).
 int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& out);
+// The same list written to `path` (made or replaced); 0, or -1 as above with
+// nothing left at `path`.
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& path);

@@ -18,5 +18,5 @@ std::wstring BuildPreviewCommandLine(CVXMMediaImpl& media);
 // The answer of the MP4 atom walk for a file: 1 when it carries an iTunes
 // purchase id ("apID" beside "stik"), else 0 (also for unreadable files).
 int ReadMp4ProtectedFlag(const std::wstring& path);
-// The join's concat step: the list, stream copy, into the (empty) output.
+// The join's concat step: the list, stream copy, into the join's temporary output.
 std::wstring BuildJoinCommandLine(const std::wstring& listPath, const std::wstring& outputPath);

@@ -88,6 +88,18 @@ std::wstring MakePartialOutputPath(const std::wstring& output)
     return WideFromPath((path.parent_path() / (head + name)));
 }
 
+std::wstring JournalPartialOutput(const std::wstring& output)
+{
+    const std::wstring partial = MakePartialOutputPath(output);
+    std::error_code ec;
+    fs::create_directories(JournalFolder(), ec);
+    std::ofstream entry(JournalFolder() / JournalKey(partial), std::ios::binary | std::ios::trunc);
+    entry << WideToUtf8(partial);
+    if (!entry)
+        LogMessageA(kLogCategory, "cannot record \"%s\" in the journal", WideToUtf8(partial).c_str());
+    return partial;
+}
+
 std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output)
 {
     if (output.empty())
@@ -97,15 +109,7 @@ std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output)
         written = written || (step && step->strOutput == output);
     if (!written)
         return {};
-    const std::wstring partial = MakePartialOutputPath(output);
-    std::error_code ec;
-    fs::create_directories(JournalFolder(), ec);
-    {
-        std::ofstream entry(JournalFolder() / JournalKey(partial), std::ios::binary | std::ios::trunc);
-        entry << WideToUtf8(partial);
-        if (!entry)
-            LogMessageA(kLogCategory, "cannot record \"%s\" in the journal", WideToUtf8(partial).c_str());
-    }
+    const std::wstring partial = JournalPartialOutput(output);
     for (const auto& step : queue) {
         if (!step)
             continue;

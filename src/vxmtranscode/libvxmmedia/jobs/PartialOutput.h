@@ -11,6 +11,8 @@
 // The temporary name of an output: ".vxmpart-<process>-<n>-<name>" beside it
 // (the extension stays last, so tools still tell the format by it).
 std::wstring MakePartialOutputPath(const std::wstring& output);
+// The same name, recorded in the journal before anything is written there.
+std::wstring JournalPartialOutput(const std::wstring& output);
 
 // Points every step that writes (or reads) `output` at a temporary name and
 // records it in the journal. The temporary name, or empty when no step

@@ -4,6 +4,7 @@
 // operations live in files of their own.
 #pragma once
 #include "IVXMMedia.h"
+#include "JoinGate.h"
 #include "VXMMediaBase.h"
 #include "VXMMediaObject.h"
 
@@ -22,6 +23,11 @@ public:
     void AdjustPreview(int code, int value) override;
     void RemuxToMP4(const std::wstring& secondInput, const std::wstring& outputFolder, HWND hNotify) override;
     void Join(std::vector<IVXMMedia*> others, const std::wstring& outputFolder, HWND hNotify) override;
+    // While a join runs: no conversion starts, a stop ends the join, and the
+    // progress is of all its inputs.
+    void StartConvert(IProfile* profile, HWND hNotify, int flag) override;
+    void StopConvert() override;
+    void ReportProgress(int who) override;
 
     void SetSourcePath(const std::wstring& path) override;
 
@@ -48,6 +54,12 @@ public:
     SDL_Surface* LoadImageWatermark() override;
     int IsProtected() override;
 
+private:
+    // The join's run, on the caller's thread: its result.
+    int RunJoin(const std::vector<std::wstring>& inputs, int lengthMs, const std::wstring& folder, std::wstring& output,
+                HWND hNotify);
+
+    CJoinGate m_join;
 };
 
 // Splits a path as the path splitter does: folder (with its trailing
