@@ -193,9 +193,9 @@ int BuildTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
     return WriteTwoDToThreeDScript(sourcePath, scriptPath, settings, name, cachePath);
 }
 
-int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& out)
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath)
 {
-    if (inputs.empty())
+    if (inputs.empty() || listPath.empty())
         return -1;
     std::string text;
     for (const std::wstring& input : inputs) {
@@ -211,13 +211,6 @@ int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& o
         }
         text += "file '" + quoted + "'\n";
     }
-
-    const std::wstring temp = GetTempFolder();
-    if (!CreateFolderTree(temp))
-        return -1;
-    const std::wstring listPath = CreateUniqueTempFile(temp, L"merge-", L".txt");
-    if (listPath.empty())
-        return -1;
     FilePtr file = OpenForWriting(listPath);
     bool ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     if (file)
@@ -227,6 +220,21 @@ int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& o
         fs::remove(WideToUtf8(listPath), ec);
         return -1;
     }
+    return 0;
+}
+
+int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& out)
+{
+    if (inputs.empty())
+        return -1;
+    const std::wstring temp = GetTempFolder();
+    if (!CreateFolderTree(temp))
+        return -1;
+    const std::wstring listPath = CreateUniqueTempFile(temp, L"merge-", L".txt");
+    if (listPath.empty())
+        return -1;
+    if (WriteConcatList(inputs, listPath) != 0)
+        return -1;
     out = listPath;
     return 0;
 }

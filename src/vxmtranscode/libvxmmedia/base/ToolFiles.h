@@ -44,3 +44,5 @@ int WriteTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
 // empty path, a path holding a line break, or a file that cannot be written
 // (a half-written list is removed).
 int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& out);
+// Writes such a list at `listPath`. 0, or -1 as WriteConcatListFile.
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath);

@@ -4,6 +4,7 @@
 
 #include "EngineLog.h"
 #include "OutputProfile.h"
+#include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "ProfileMuxSteps.h"
 #include "RunnerHooks.h"
@@ -255,6 +256,10 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
         }
         int joined = 0;
         if (tsMuxed) {
+            // The parts' own encodes are working files too.
+            for (std::size_t i = 1; i < outputs.size(); ++i)
+                if (const std::wstring piece = UsePartialOutput(queue, outputs[i]); !piece.empty())
+                    media->m_vecJobTempFiles.push_back(piece);
             joined = BuildJoinCommands(media, mux.videoStream, queue, videoStreams);
             joined |= BuildJoinCommands(media, mux.audioStream, queue, audioStreams);
         } else {
