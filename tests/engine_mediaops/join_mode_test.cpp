@@ -1,4 +1,6 @@
-// Joined rows convert as one: a join killed half-way leaves no final name nor, at the next start, a trace.
+// Joined rows convert as one: the pieces of a saved live stream keep their sound to the picture, whole and as
+// long as they are, across the wrap of its clock too; a join killed half-way leaves no final name, and after
+// the next start no trace.
 #include "EngineGlobals.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
@@ -10,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +25,26 @@ using namespace mediaopstest;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr long kRate = 8000;
+
+// A file's sound as Debian's ffmpeg plays it (mono, holes filled), from where its picture starts.
+std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
+{
+    std::string starts;  // of the picture, then of the file
+    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                         "stream=start_time:format=start_time", "-of", "default=nw=1:nk=1", file}, &starts);
+    double picture = 0, start = 0;
+    const long skip = std::sscanf(starts.c_str(), "%lf %lf", &picture, &start) == 2 ? (picture - start) * kRate : 0;
+    EXPECT_TRUE(vxmtest::RunFfmpeg({"-i", file, "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar",
+                                    std::to_string(kRate), "-f", "s16le", raw}));
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(raw);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data());
+    const long count = bytes.size() / 2;
+    return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
+}
 
 std::set<std::string> Listing(const std::string& folder)
 {
@@ -40,6 +65,7 @@ class JoinMode : public ::testing::TestWithParam<ROW> {
 protected:
     void SetUp() override
     {
+        m_dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         setenv("XDG_DATA_HOME", m_dir.File("data").c_str(), 1);  // the journal of temporaries: this test's own
         g_pProfileManager = m_manager = new CProfileManager(Utf8ToWide(m_dir.File("out")));
         ASSERT_TRUE(m_manager->LoadProfiles(Utf8ToWide(std::string(VXM_SOURCE_DIR) + "/data/profiles.xml")));
@@ -64,6 +90,7 @@ protected:
         ClearReservedOutputNames();
         g_pProfileManager = nullptr;
         m_manager->Release();
+        m_dataHome.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
     }
     // Converts the files as rows joined in join mode.
     CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
@@ -80,10 +107,43 @@ protected:
     }
 
     vxmtest::CTempDir m_dir;
+    std::string m_dataHome;
     CProfileManager* m_manager = nullptr;
     std::vector<std::string> m_pieces;
     std::vector<std::unique_ptr<CVXMMediaImpl>> m_media;
 };
+
+class JoinedPieces : public JoinMode {};
+
+TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo)
+{
+    CRecordingWindow window;
+    const std::string out = WideToUtf8(Convert(m_pieces, window)->GetOutputPath());
+    ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
+    for (const CPosted& posted : window.Messages())
+        EXPECT_TRUE(posted.message != WM_VXM_JOB_FINISHED || posted.wParam == 0);
+    EXPECT_NEAR(ProbeDurationMs(out), 6000, 100);  // the pieces' six seconds
+    std::string joined = "concat:";
+    for (const std::string& piece : m_pieces)
+        joined += piece + (piece == m_pieces.back() ? "" : "|");
+    const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(joined, m_dir.File("source.raw"));
+    auto lag = [&](double t) {  // ms: the best match of 0.4 s of the output's sound at t s against the sources'
+        std::pair<double, long> best{-1e300, 0};
+        for (long d = -kRate * 3 / 10, at = t * kRate; d <= kRate * 3 / 10; ++d) {
+            double sum = 0;
+            for (long k = 0; k < kRate * 4 / 10; ++k)
+                sum += double(made.at(at + k)) * source.at(at + d + k);
+            best = std::max(best, {sum, d});
+        }
+        return best.second * 1000.0 / kRate;
+    };
+    EXPECT_NEAR(lag(5.3), lag(0.3), 25) << "lag in the first piece " << lag(0.3);
+    int silent = 0;  // 10 ms windows
+    for (std::size_t at = kRate / 20; at + kRate / 20 < made.size(); at += kRate / 100)
+        silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
+    EXPECT_EQ(silent, 0);
+    EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
+}
 
 class KilledJoin : public JoinMode {};
 
@@ -122,6 +182,10 @@ TEST_P(KilledJoin, LeavesNothingUnderAFinalNameAndTheNextStartRemovesWhatItLeft)
 }
 
 const auto kRowName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
+                         ::testing::Values(ROW{"HlsToMp4", false, 0}, ROW{"HlsToMp3", false, 22},
+                                           ROW{"WrappingClockToMp4", true, 0}, ROW{"WrappingClockToMp3", true, 22}),
+                         kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", false, 0, 1}, ROW{"PartsThatDiffer", false, 0, 3}),
                          kRowName);

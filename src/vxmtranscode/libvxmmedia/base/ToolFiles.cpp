@@ -193,7 +193,7 @@ int BuildTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
     return WriteTwoDToThreeDScript(sourcePath, scriptPath, settings, name, cachePath);
 }
 
-int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath)
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath, EConcatList kind)
 {
     if (inputs.empty() || listPath.empty())
         return -1;
@@ -202,6 +202,10 @@ int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring&
         std::string path = WideToUtf8(input);
         if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
             return -1;
+        if (kind == EConcatList::Protocol) {
+            text += "file:" + path + "\n";
+            continue;
+        }
         std::string quoted;
         for (char c : path) {
             if (c == '\'')
