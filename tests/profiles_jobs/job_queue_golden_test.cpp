@@ -202,7 +202,7 @@ TEST_F(JobQueueGolden, EmbeddedTextSubtitleIsExtractedThenBurntIn)
     auto lines = Build(*media, m_scope.ById(0));
     ASSERT_EQ(lines.size(), 2u);
     const std::string ass = N(media->m_strTempFile);
-    ASSERT_EQ(ass.rfind(m_dir.File("Temp/vxmsub"), 0), 0u) << ass;
+    ASSERT_EQ(ass.rfind(m_dir.File("Temp/.vxmpart-"), 0), 0u) << ass;
     std::string shown = ass;
     Replace(shown, m_dir.Path(), "<tmp>");
     EXPECT_EQ(lines[0], "ffmpeg -i \"file:<src>\" -map 0:2 -scodec ass -y  \"" + shown + "\" ");

@@ -115,12 +115,20 @@ TEST_F(OutputNaming, JoinPartsWithOneSourceNameGetTheirOwnNames)
     media->AddJoinMedia(part.get());
     VXM_JOB_QUEUE queue;
     std::vector<std::wstring> outputs, videos, audios;
-    // The parts' encodes come first, whether or not the join itself can be made.
+    // The parts' encodes come first, whether or not the join itself can be
+    // made, each into a temporary of its part's name.
     m_scope.ById(5)->BuildCommands(media.get(), media->m_strOutputFolder, outputs, videos, audios, queue, nullptr);
     ASSERT_GE(queue.size(), 2u);
-    EXPECT_EQ(N(queue[0]->strOutput), m_dir.File("out/clip_xvid.avi"));
-    EXPECT_EQ(N(queue[1]->strOutput), m_dir.File("out/clip_xvid_001.avi"));
+    EXPECT_EQ(N(media->m_strOutputFile), m_dir.File("out/clip_xvid.avi"));
+    EXPECT_EQ(N(part->m_strOutputFile), m_dir.File("out/clip_xvid_001.avi"));
+    const std::string names[] = {"clip_xvid.avi", "clip_xvid_001.avi"};
+    for (int i : {0, 1}) {
+        const std::string written = N(queue[i]->strOutput);
+        EXPECT_EQ(written.rfind(m_dir.File("out/.vxmpart-"), 0), 0u) << written;
+        EXPECT_TRUE(written.ends_with("-" + names[i])) << written;
+    }
     EXPECT_EQ(queue[1]->pMedia, static_cast<CVXMMediaBase*>(part.get()));
+    media->DeleteJobTempFiles();
     media->ClearJoinList();
 }
 

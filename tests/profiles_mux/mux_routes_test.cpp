@@ -2,6 +2,7 @@
 // ffmpeg and the stand-in muxing tool, and the results open with FFmpeg.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -188,10 +189,12 @@ TEST_F(MuxRoutes, JoiningThreeClipsGivesTheSummedDurationAndLeavesNoListOrTempFi
     const std::string list = ListPathOf(queue);
     ASSERT_FALSE(list.empty()) << "the join goes through the concat list";
     EXPECT_TRUE(fs::exists(list));
-    // A failed or stopped conversion deletes its media's temporary files: the list is one of them.
-    EXPECT_EQ(N(first->m_strTempFile), list);
+    // A conversion deletes its media's working files when it ends, failed or stopped too: the list is one of them.
+    const auto& temps = first->m_vecJobTempFiles;
+    EXPECT_NE(std::find(temps.begin(), temps.end(), W(list)), temps.end());
     const std::string failure = RunQueue(queue, m_tools);
     ASSERT_TRUE(failure.empty()) << failure;
+    first->DeleteJobTempFiles();
     bool opened = false;
     EXPECT_NEAR(Duration(N(first->m_strOutputFile), &opened), 7.0, 0.2);
     EXPECT_TRUE(opened);

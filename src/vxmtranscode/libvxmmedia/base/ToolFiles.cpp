@@ -193,18 +193,21 @@ int BuildTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
     return WriteTwoDToThreeDScript(sourcePath, scriptPath, settings, name, cachePath);
 }
 
-int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& path)
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath, EConcatList kind)
 {
+    if (inputs.empty() || listPath.empty())
+        return -1;
     std::string text;
-    bool ok = !inputs.empty();
     for (const std::wstring& input : inputs) {
-        std::string name = WideToUtf8(input);
-        if (name.empty() || name.find_first_of("\r\n") != std::string::npos) {
-            ok = false;
-            break;
+        std::string path = WideToUtf8(input);
+        if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
+            return -1;
+        if (kind == EConcatList::Protocol) {
+            text += "file:" + path + "\n";
+            continue;
         }
         std::string quoted;
-        for (char c : name) {
+        for (char c : path) {
             if (c == '\'')
                 quoted += "'\\''";
             else
@@ -212,16 +215,13 @@ int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring&
         }
         text += "file '" + quoted + "'\n";
     }
-
-    if (ok) {
-        FilePtr file = OpenForWriting(path);
-        ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-        if (file)
-            ok = std::fclose(file.release()) == 0 && ok;
-    }
+    FilePtr file = OpenForWriting(listPath);
+    bool ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    if (file)
+        ok = std::fclose(file.release()) == 0 && ok;
     if (!ok) {
         std::error_code ec;
-        fs::remove(WideToUtf8(path), ec);
+        fs::remove(WideToUtf8(listPath), ec);
         return -1;
     }
     return 0;
@@ -235,7 +235,9 @@ int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& o
     if (!CreateFolderTree(temp))
         return -1;
     const std::wstring listPath = CreateUniqueTempFile(temp, L"merge-", L".txt");
-    if (listPath.empty() || WriteConcatList(inputs, listPath) != 0)
+    if (listPath.empty())
+        return -1;
+    if (WriteConcatList(inputs, listPath) != 0)
         return -1;
     out = listPath;
     return 0;

@@ -44,6 +44,10 @@ int WriteTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
 // empty path, a path holding a line break, or a file that cannot be written
 // (a half-written list is removed).
 int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& out);
-// The same list written to `path` (made or replaced); 0, or -1 as above with
-// nothing left at `path`.
-int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& path);
+// The two list forms FFmpeg joins files by: its concat demuxer's lines
+// "file '<path>'", or one "file:<path>" a line for its concatf protocol,
+// which reads the files as one stream of bytes.
+enum class EConcatList { Demuxer, Protocol };
+// Writes such a list at `listPath`. 0, or -1 as WriteConcatListFile.
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath,
+                    EConcatList kind = EConcatList::Demuxer);

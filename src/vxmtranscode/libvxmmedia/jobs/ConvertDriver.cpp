@@ -479,8 +479,11 @@ void ConvertStart(const VXM_CONVERT_TARGET& target, IProfile* profile, HWND hNot
         FailBeforeMonitor(target, -1, hNotify);
         return;
     }
-    // The output is written under a temporary name (a join has its own).
-    if (profile && data.m_lstJoin.empty())
+    // The output is written under a temporary name; the WMV join makes its
+    // own from the media's outputs.
+    const bool wmvJoin = std::ranges::any_of(runner->m_vecJobQueue,
+                                             [](const auto& step) { return step && step->nType == JOB_TYPE_WMV; });
+    if (profile && !wmvJoin)
         runner->m_strPartialOutput = UsePartialOutput(runner->m_vecJobQueue, data.m_strOutputFile);
 
     VXM_JOB_COMMAND job;

@@ -3,6 +3,7 @@
 #include "EngineHooks.h"
 #include "EngineLog.h"
 #include "LanguageCodes.h"
+#include "PartialOutput.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/paths.h"
@@ -65,11 +66,11 @@ T* RecordWithIdOrFirst(const std::list<std::unique_ptr<T>>& list, int id)
     return list.front().get();
 }
 
-// Deletes a file when it is there; silent otherwise.
+// Deletes a file (or an emptied folder) when it is there, with its journal
+// entry when it is one of the job's temporaries.
 void DeleteIfPresent(const std::wstring& path)
 {
-    std::error_code ec;
-    std::filesystem::remove(PathFromWide(path), ec);
+    DropPartialOutput(path);
 }
 
 }  // namespace

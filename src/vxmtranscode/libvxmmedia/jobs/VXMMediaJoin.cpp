@@ -134,8 +134,8 @@ int CVXMMediaImpl::RunJoin(const std::vector<std::wstring>& inputs, int lengthMs
     // journal, until the join is whole: the next start removes what a killed
     // run left.
     const std::wstring temp = GetTempFolder();
-    const std::wstring list = CreateFolderTree(temp) ? JournalPartialOutput(temp + L"/merge.txt") : std::wstring();
-    const std::wstring partial = JournalPartialOutput(output);
+    const std::wstring list = CreateFolderTree(temp) ? RecordPartialPath(temp + L"/merge.txt") : std::wstring();
+    const std::wstring partial = RecordPartialPath(output);
     int result = -1;
     if (list.empty() || WriteConcatList(inputs, list) != 0) {
         LogMessageA(kLogCategory, "join of \"%s\": the input list cannot be written",

@@ -4,6 +4,7 @@
 
 #include "EngineLog.h"
 #include "OutputProfile.h"
+#include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "ProfileMuxSteps.h"
 #include "RunnerHooks.h"
@@ -131,6 +132,11 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
                     undrawn >= 0 ? L"drawn" : L"kept in an MKV file");
         return -1;
     }
+    // A join of pieces of one stream is encoded once, from the pieces read as
+    // one input.
+    const bool joins = !parent && !media->m_lstJoin.empty() && m_nProfileCode != 109;
+    if (joins)
+        values.input = JoinedStreamInput(media, this);
     const std::wstring vcodec = GetVideoCodec();
     const bool hardware = IsHardwareEncoderUsable(vcodec, settings.UseNVidiaCUDA) != 0;
     const bool rawRoute = settings.UseNVidiaCUDA && media->m_nMediaKind != 1 && media->m_nMediaKind != 2 &&
@@ -243,7 +249,15 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
     audioStreams.push_back(mux.audioStream);
 
     const bool tsMuxed = m_lstCommands.size() >= 2 && m_lstCommands[1]->m_nEngine == PROFILE_ENGINE_TSMUXER;
-    if (!parent && !media->m_lstJoin.empty() && m_nProfileCode != 109) {
+    if (joins && !values.input.empty()) {
+        // The parts went into the one encode: none has an output of its own.
+        for (IVXMMedia* part : media->m_lstJoin) {
+            if (CVXMMediaBase* base = dynamic_cast<CVXMMediaBase*>(part)) {
+                base->m_strOutputFile.clear();
+                base->m_bDoubleLength = media->m_bDoubleLength;
+            }
+        }
+    } else if (joins) {
         // A part that cannot be built fails the whole join.
         outputs.push_back(media->m_strOutputFile);
         for (IVXMMedia* part : media->m_lstJoin) {
@@ -255,6 +269,10 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
         }
         int joined = 0;
         if (tsMuxed) {
+            // The parts' own encodes are working files too.
+            for (std::size_t i = 1; i < outputs.size(); ++i)
+                if (const std::wstring piece = UsePartialOutput(queue, outputs[i]); !piece.empty())
+                    media->m_vecJobTempFiles.push_back(piece);
             joined = BuildJoinCommands(media, mux.videoStream, queue, videoStreams);
             joined |= BuildJoinCommands(media, mux.audioStream, queue, audioStreams);
         } else {

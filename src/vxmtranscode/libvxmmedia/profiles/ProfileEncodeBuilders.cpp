@@ -2,13 +2,11 @@
 #include <cwctype>
 #include <filesystem>
 
-#include "EngineLog.h"
+#include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
 
 namespace {
-
-constexpr const char* kLogCategory = "JobBuild";
 
 // The lowest H.264 level (times ten) whose frame size and macroblock rate
 // hold a frame; 0 when the frame is unknown.
@@ -151,16 +149,11 @@ struct CBuild {
         AddOutputPath(o, a.encodePath);
         o.AddJobCommand(*a.queue, passKind, m->m_strSourcePath, withMedia ? m : nullptr, flag, a.encodePath);
     }
-    // Pass-log base in the engine's temporary folder; the media deletes its
-    // files when the conversion ends.
+    // Pass-log base in the engine's temporary folder, a journaled name; the
+    // media deletes its files when the conversion ends.
     std::wstring PassLogBase()
     {
-        const std::wstring folder = EngineTempFolder();
-        const std::wstring log = CreateUniqueTempFile(folder, L"vxmpass", L"-0.log");
-        if (log.empty()) {
-            LogMessageW(kLogCategory, L"cannot create a pass-log file in %s", folder.c_str());
-            return folder + L"/vxmpass";
-        }
+        const std::wstring log = RecordPartialPath(EngineTempFolder() + L"/vxmpass-0.log");
         m->m_strPassLogFile = log;
         return log.substr(0, log.size() - 6);
     }

@@ -340,7 +340,7 @@ void AddInputAndGlobalOptions(CFFMpegOpts& opts, CVXMMediaBase* media, COutputPr
                                                     media->m_str3DIndexFile);
         opts.SetInput(FileInputName(written == 0 ? media->m_str3DScriptFile : media->m_strSourcePath));
     } else {
-        opts.SetInput(FileInputName(media->m_strSourcePath));
+        opts.SetInput(values.input.empty() ? FileInputName(media->m_strSourcePath) : values.input);
         if (Is3DInForce(media)) {
             const std::wstring stereo = StereoFilterText(media->m_n3DMode, media->m_n3DOutput);
             if (stereo.empty())

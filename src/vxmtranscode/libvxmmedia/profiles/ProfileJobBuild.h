@@ -41,6 +41,9 @@ struct VXM_BUILD_VALUES {
     int scaledWidth = 0, scaledHeight = 0;
     // The shape the output shows that frame in (width to height); 0 while unknown.
     int shownWidth = 0, shownHeight = 0;
+    // What the steps read instead of the source (a join read as one input);
+    // empty: the source.
+    std::wstring input;
 };
 
 // The shapes an output's frame may be shown in.
@@ -86,6 +89,11 @@ bool NeedsAviSynth(const CVXMMediaBase* media);
 // The subtitle a file's conversion uses: the one the selection names (an index
 // out of range is ignored), else the last one with the chosen id; null when none.
 VXM_SUBTITLE* ChosenFileSubtitle(CVXMMediaBase* media);
+
+// The input of a join whose parts are pieces of one transport stream, whole
+// and alike, each going on where the one before ended: their bytes in order
+// ("concatf:" of a list the job deletes when it ends). Empty for any other join.
+std::wstring JoinedStreamInput(CVXMMediaBase* media, COutputProfile* profile);
 
 // ---- Encode builders ----
 struct VXM_BUILD_ARGS {

@@ -1,34 +1,15 @@
 // Join steps: the part outputs of a media and its join list become one file,
-// through the concat list when it can be written, else by the extension.
+// through the concat list when it can be written, else by the extension. The
+// parts are the job's working files under journaled temporary names, and the
+// join writes the joined output, which the driver names as every output.
+#include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "ProfileMuxSteps.h"
 #include "SplitCommandLine.h"
 #include "ToolFiles.h"
+#include "VXMUtils.h"
 
 namespace {
-
-struct JoinNames {
-    std::wstring folder;     // with the trailing "/"
-    std::wstring fileName;   // name and extension
-    std::wstring extension;  // with the ".", lower case
-    std::wstring tempPath;   // "<folder><name>_temp<ext>"
-};
-
-JoinNames SplitJoined(const std::wstring& joined)
-{
-    JoinNames n;
-    const size_t slash = joined.find_last_of(L"/\\");
-    n.folder = slash == std::wstring::npos ? std::wstring() : joined.substr(0, slash + 1);
-    n.fileName = slash == std::wstring::npos ? joined : joined.substr(slash + 1);
-    const size_t dot = n.fileName.rfind(L'.');
-    const std::wstring stem = dot == std::wstring::npos ? n.fileName : n.fileName.substr(0, dot);
-    const std::wstring ext = dot == std::wstring::npos ? std::wstring() : n.fileName.substr(dot);
-    n.extension = ext;
-    for (wchar_t& c : n.extension)
-        c = static_cast<wchar_t>(std::towlower(c));
-    n.tempPath = n.folder + stem + L"_temp" + ext;
-    return n;
-}
 
 void AddTargetFlags(CCmdOpts& opts, COutputProfile* profile)
 {
@@ -56,73 +37,41 @@ void BuildWmvJoinCommand(CVXMMediaBase* media, const std::wstring& joined, VXM_J
     wmv.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, joined);
 }
 
-void BuildFlvJoinCommand(CVXMMediaBase* media, const JoinNames& names, VXM_JOB_QUEUE& queue,
+void BuildFlvJoinCommand(CVXMMediaBase* media, const std::wstring& joined, VXM_JOB_QUEUE& queue,
                          const std::vector<std::wstring>& parts)
 {
-    media->m_strTempOutput = names.tempPath;
-    std::wstring line = QuoteArgument(names.tempPath);
+    std::wstring line = QuoteArgument(joined);
     for (const std::wstring& part : parts)
         line += L" " + QuoteArgument(part);
     CFLVOpts flv;
     flv.AddFlag(line);
-    flv.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, names.tempPath);
+    flv.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, joined);
 }
 
 // The concat protocol with whole paths, so the step does not depend on the
 // process's current folder.
-void BuildConcatJoinCommands(CVXMMediaBase* media, COutputProfile* profile, const JoinNames& names,
+void BuildConcatJoinCommands(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joined,
                              VXM_JOB_QUEUE& queue, const std::vector<std::wstring>& parts)
 {
-    media->m_strTempOutput = names.tempPath;
     std::wstring list;
     for (const std::wstring& part : parts)
         list += (list.empty() ? L"" : L"|") + part;
     CFFMpegOpts ffmpeg;
     ffmpeg.SetOption(L"-i", L"%s -c copy", QuoteArgument(L"concat:" + list).c_str());
     AddTargetFlags(ffmpeg, profile);
-    AddOutputPath(ffmpeg, names.tempPath);
-    ffmpeg.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, names.tempPath);
+    AddOutputPath(ffmpeg, joined);
+    ffmpeg.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, joined);
 }
 
-void BuildConcatListJoinCommands(CVXMMediaBase* media, COutputProfile* profile, const JoinNames& names,
-                                 const std::wstring& listPath, VXM_JOB_QUEUE& queue,
-                                 const std::vector<std::wstring>& parts)
+void BuildConcatListJoinCommands(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joined,
+                                 const std::wstring& listPath, VXM_JOB_QUEUE& queue)
 {
     CFFMpegOpts ffmpeg;
     // Absolute paths in the list are refused without -safe 0.
     ffmpeg.SetOption(L"-f concat -safe 0 -i", L"%s -c copy", QuoteArgument(listPath).c_str());
     AddTargetFlags(ffmpeg, profile);
-    AddOutputPath(ffmpeg, names.tempPath);
-    ffmpeg.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, names.tempPath);
-
-    CSysCmdOpts shell;
-    shell.SetOption(L"del", L"%s", QuoteArgument(listPath).c_str());
-    shell.AddJobCommand(queue, PASS_PLAIN);
-    for (const std::wstring& part : parts) {
-        shell.SetOption(L"del", L"%s", QuoteArgument(part).c_str());
-        shell.AddJobCommand(queue, PASS_PLAIN);
-    }
-    shell.RemoveOption(L"del");
-    shell.SetOption(L"ren", L"%s %s", QuoteArgument(names.tempPath).c_str(), QuoteArgument(names.fileName).c_str());
-    shell.AddJobCommand(queue, PASS_PLAIN);
-}
-
-// The conversion deletes its media objects' temporary files when it ends,
-// failed or stopped too: the list goes into the first free slot. Without one
-// only the delete step of a finished join removes it.
-void RecordAsTempFile(CVXMMediaBase* media, const std::wstring& path)
-{
-    if (media->m_strTempFile.empty()) {
-        media->m_strTempFile = path;
-        return;
-    }
-    for (IVXMMedia* part : media->m_lstJoin) {
-        auto* base = dynamic_cast<CVXMMediaBase*>(part);
-        if (base && base->m_strTempFile.empty()) {
-            base->m_strTempFile = path;
-            return;
-        }
-    }
+    AddOutputPath(ffmpeg, joined);
+    ffmpeg.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, joined);
 }
 
 }  // namespace
@@ -132,19 +81,34 @@ void BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::ws
 {
     if (!media || !profile || parts.empty() || joinedOutput.empty())
         return;
-    const JoinNames names = SplitJoined(joinedOutput);
-    std::wstring listPath;
-    if (WriteConcatListFile(parts, listPath) == 0) {
-        RecordAsTempFile(media, listPath);
-        BuildConcatListJoinCommands(media, profile, names, listPath, queue, parts);
+    const std::wstring extension = GetFileNamePart(joinedOutput, FALSE);
+    auto named = [&](const wchar_t* ext) { return EqualsNoCase(extension, ext); };
+    const std::wstring listPath = RecordPartialPath(EngineTempFolder() + L"/merge.txt");
+    std::vector<std::wstring> pieces;
+    for (const std::wstring& part : parts)
+        pieces.push_back(RecordPartialPath(part));
+    const bool listed = WriteConcatList(pieces, listPath) == 0;
+    if (!listed)
+        DropPartialOutput(listPath);
+    if (!listed && (named(L"wmv") || named(L"asf"))) {
+        // The WMV join reads the media's own outputs.
+        for (const std::wstring& piece : pieces)
+            DropPartialOutput(piece);
+        BuildWmvJoinCommand(media, joinedOutput, queue);
         return;
     }
-    if (names.extension == L".mp4")
-        BuildMp4JoinCommand(media, joinedOutput, queue, parts);
-    else if (names.extension == L".wmv" || names.extension == L".asf")
-        BuildWmvJoinCommand(media, joinedOutput, queue);
-    else if (names.extension == L".flv")
-        BuildFlvJoinCommand(media, names, queue, parts);
-    else
-        BuildConcatJoinCommands(media, profile, names, queue, parts);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        MoveStepsToPartial(queue, parts[i], pieces[i]);
+        media->m_vecJobTempFiles.push_back(pieces[i]);
+    }
+    if (listed) {
+        media->m_vecJobTempFiles.push_back(listPath);
+        BuildConcatListJoinCommands(media, profile, joinedOutput, listPath, queue);
+    } else if (named(L"mp4")) {
+        BuildMp4JoinCommand(media, joinedOutput, queue, pieces);
+    } else if (named(L"flv")) {
+        BuildFlvJoinCommand(media, joinedOutput, queue, pieces);
+    } else {
+        BuildConcatJoinCommands(media, profile, joinedOutput, queue, pieces);
+    }
 }

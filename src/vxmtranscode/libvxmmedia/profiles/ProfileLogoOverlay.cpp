@@ -7,6 +7,7 @@
 
 #include "EngineLog.h"
 #include "FilterText.h"
+#include "PartialOutput.h"
 #include "PreviewSurface.h"
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
@@ -51,11 +52,7 @@ bool Usable(const VXM_WATERMARK& mark, const SDL_Surface* surface, int vw, int v
 std::wstring WriteOverlayPng(CVXMMediaBase* media, SDL_Surface* surface, const PlacedWatermark& place, int vw,
                              int vh)
 {
-    const std::wstring path = CreateUniqueTempFile(EngineTempFolder(), L"vxmwm", L".png");
-    if (path.empty()) {
-        LogMessageA(kLogCategory, "no file for a watermark picture: the watermark is left out");
-        return {};
-    }
+    const std::wstring path = RecordPartialPath(EngineTempFolder() + L"/vxmwm.png");
     media->m_vecOverlayFiles.push_back(path);
     int x = static_cast<int>(place.x);
     int y = static_cast<int>(place.y);

@@ -11,6 +11,7 @@
 
 #include "EngineLog.h"
 #include "FontAttachments.h"
+#include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "VXMUtils.h"
 #include "platform/codepage.h"
@@ -294,12 +295,12 @@ const char* TsMuxerAudioTag(const std::wstring& codec)
                                                : nullptr;
 }
 
-// A new stream file for the job; the media deletes it when the conversion ends.
+// A new stream file for the job (a journaled name); the media deletes it when
+// the conversion ends.
 std::wstring JobStreamFile(CVXMMediaBase* media, const std::wstring& folder, const std::wstring& extension)
 {
-    std::wstring path = CreateUniqueTempFile(folder, L"vxm", extension);
-    if (!path.empty())
-        media->m_vecJobTempFiles.push_back(path);
+    std::wstring path = RecordPartialPath(folder + L"/vxm" + extension);
+    media->m_vecJobTempFiles.push_back(path);
     return path;
 }
 
@@ -475,11 +476,8 @@ void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMed
             return;
         }
     }
-    const std::wstring assPath = CreateUniqueTempFile(temp, L"vxmsub", L".ass");
-    if (assPath.empty()) {
-        LogMessageW(kLogCategory, L"cannot create a subtitle file in %s", temp.c_str());
-        return;
-    }
+    const std::wstring assPath = RecordPartialPath(temp + L"/vxmsub.ass");
+    media->m_vecJobTempFiles.push_back(assPath);
     CFFMpegOpts opts;
     opts.SetInput(FileInputName(input));
     const int codec = SubtitleCodecOf(subtitle);
@@ -493,7 +491,7 @@ void BuildSubtitleCommand(VXM_JOB_QUEUE& queue, COutputProfile* profile, CVXMMed
     const unsigned startMs = media->m_nStartTime > 0 ? static_cast<unsigned>(media->m_nStartTime) : 0;
     if (startMs > 0)
         opts.SetOption(L"-ss", L"%u.%03u", startMs / 1000, startMs % 1000);
-    opts.AddFlag(L"-y");  // the name was created empty to hold it
+    opts.AddFlag(L"-y");  // the name is the job's own
     AddOutputPath(opts, assPath);
     opts.AddJobCommand(queue, PASS_SUBTITLE, media->m_strSourcePath, media, 1, assPath);
     media->m_strTempFile = assPath;

@@ -48,15 +48,39 @@ void RemoveJournalEntry(const std::wstring& partial)
     fs::remove(JournalFolder() / key, ec);
 }
 
+// A file, or a folder: one of ours with what it holds, any other when empty.
 bool RemoveFile(const fs::path& path)
 {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path, ec)))
+    const fs::file_status status = fs::symlink_status(path, ec);
+    bool removed = false;
+    if (fs::is_regular_file(status))
+        removed = fs::remove(path, ec);
+    else if (fs::is_directory(status) && JournalKey(WideFromPath(path)).empty())
+        removed = fs::remove(path, ec);
+    else if (fs::is_directory(status))
+        removed = fs::remove_all(path, ec) != static_cast<std::uintmax_t>(-1) && !ec;
+    else
         return false;
-    if (fs::remove(path, ec))
-        return true;
-    LogMessageA(kLogCategory, "cannot delete \"%s\": %s", path.string().c_str(), ec.message().c_str());
-    return false;
+    if (!removed)
+        LogMessageA(kLogCategory, "cannot delete \"%s\": %s", path.string().c_str(), ec.message().c_str());
+    return removed;
+}
+
+// Removes what a gone run named with `key`: the recorded temporary and the
+// names made from it (a cut subtitle's font folder, a pass log's companions).
+int RemoveNamesOf(const std::string& key, const fs::path& recorded)
+{
+    const std::string head = WideToUtf8(kPrefix) + key + "-";
+    int removed = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(recorded.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(head, 0) == 0 && RemoveFile(entry.path())) {
+            LogMessageA(kLogCategory, "removed \"%s\" of an ended run", entry.path().string().c_str());
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 // Replaces the quoted argument `from` (as a path or a "file:" name) by `to`.
@@ -88,9 +112,9 @@ std::wstring MakePartialOutputPath(const std::wstring& output)
     return WideFromPath((path.parent_path() / (head + name)));
 }
 
-std::wstring JournalPartialOutput(const std::wstring& output)
+std::wstring RecordPartialPath(const std::wstring& path)
 {
-    const std::wstring partial = MakePartialOutputPath(output);
+    const std::wstring partial = MakePartialOutputPath(path);
     std::error_code ec;
     fs::create_directories(JournalFolder(), ec);
     std::ofstream entry(JournalFolder() / JournalKey(partial), std::ios::binary | std::ios::trunc);
@@ -98,6 +122,19 @@ std::wstring JournalPartialOutput(const std::wstring& output)
     if (!entry)
         LogMessageA(kLogCategory, "cannot record \"%s\" in the journal", WideToUtf8(partial).c_str());
     return partial;
+}
+
+void MoveStepsToPartial(VXM_JOB_QUEUE& queue, const std::wstring& output, const std::wstring& partial)
+{
+    for (const auto& step : queue) {
+        if (!step)
+            continue;
+        if (step->strOutput == output)
+            step->strOutput = partial;
+        if (step->strInput == output)
+            step->strInput = partial;
+        ReplaceQuoted(step->strCmdLine, output, partial);
+    }
 }
 
 std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output)
@@ -109,16 +146,8 @@ std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output)
         written = written || (step && step->strOutput == output);
     if (!written)
         return {};
-    const std::wstring partial = JournalPartialOutput(output);
-    for (const auto& step : queue) {
-        if (!step)
-            continue;
-        if (step->strOutput == output)
-            step->strOutput = partial;
-        if (step->strInput == output)
-            step->strInput = partial;
-        ReplaceQuoted(step->strCmdLine, output, partial);
-    }
+    const std::wstring partial = RecordPartialPath(output);
+    MoveStepsToPartial(queue, output, partial);
     return partial;
 }
 
@@ -166,10 +195,8 @@ int CleanStalePartialOutputs()
             std::getline(in, partial, '\0');
         }
         // Only a temporary of ours is ever removed.
-        if (!partial.empty() && JournalKey(Utf8ToWide(partial)) == key && RemoveFile(partial)) {
-            LogMessageA(kLogCategory, "removed the partial output \"%s\" of an ended run", partial.c_str());
-            ++removed;
-        }
+        if (!partial.empty() && JournalKey(Utf8ToWide(partial)) == key)
+            removed += RemoveNamesOf(key, partial);
         fs::remove(entry.path(), ec);
     }
     return removed;

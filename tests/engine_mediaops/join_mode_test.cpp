@@ -1,0 +1,193 @@
+// Joined rows convert as one: the pieces of a saved live stream keep their sound to the picture, whole and as
+// long as they are, across the wrap of its clock too; a join killed half-way leaves no final name, and after
+// the next start no trace.
+#include "EngineGlobals.h"
+#include "ProfileJobBuild.h"
+#include "ProfileManager.h"
+#include "VXMMediaExports.h"
+#include "VXMMediaImpl.h"
+#include "mediaops_support.h"
+#include "platform/text.h"
+#include "support/test_media.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace mediaopstest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kRate = 8000;
+
+// A file's sound as Debian's ffmpeg plays it (mono, holes filled), from where its picture starts.
+std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
+{
+    std::string starts;  // of the picture, then of the file
+    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                         "stream=start_time:format=start_time", "-of", "default=nw=1:nk=1", file}, &starts);
+    double picture = 0, start = 0;
+    const long skip = std::sscanf(starts.c_str(), "%lf %lf", &picture, &start) == 2 ? (picture - start) * kRate : 0;
+    EXPECT_TRUE(vxmtest::RunFfmpeg({"-i", file, "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar",
+                                    std::to_string(kRate), "-f", "s16le", raw}));
+    std::ifstream in(raw, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(raw);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data());
+    const long count = bytes.size() / 2;
+    return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
+}
+
+std::set<std::string> Listing(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+struct ROW {
+    const char* name;
+    bool wrap;          // pieces of a stream whose 33-bit clock wraps after the second, else as HLS saves them
+    int profile;        // MP4 (H.264) 0, MP3 22
+    int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
+};
+
+class JoinMode : public ::testing::TestWithParam<ROW> {
+protected:
+    void SetUp() override
+    {
+        m_dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        setenv("XDG_DATA_HOME", m_dir.File("data").c_str(), 1);  // the journal of temporaries: this test's own
+        g_pProfileManager = m_manager = new CProfileManager(Utf8ToWide(m_dir.File("out")));
+        ASSERT_TRUE(m_manager->LoadProfiles(Utf8ToWide(std::string(VXM_SOURCE_DIR) + "/data/profiles.xml")));
+        // Six pieces of a second of a picture and a tone whose pitch steps every tenth of a second, H.264 + AAC.
+        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=r=25:s=320x240:d=6", "-f", "lavfi", "-i",
+                                      "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
+                                      "libx264", "-g", "25", "-c:a", "aac"};
+        const std::string name = m_dir.File("Café 東京 %d.ts");
+        if (GetParam().wrap)
+            args.insert(args.end(), {"-output_ts_offset", "95441", "-f", "segment", "-segment_format", "mpegts",
+                                     "-segment_time", "1", name});
+        else
+            args.insert(args.end(), {"-f", "hls", "-hls_time", "1", "-hls_segment_filename", name, m_dir.File("a.m3u8")});
+        ASSERT_TRUE(vxmtest::RunFfmpeg(args));
+        for (int i = 0; fs::exists(m_dir.File("Café 東京 " + std::to_string(i) + ".ts")); ++i)
+            m_pieces.push_back(m_dir.File("Café 東京 " + std::to_string(i) + ".ts"));
+        ASSERT_EQ(m_pieces.size(), 6u);
+    }
+    void TearDown() override
+    {
+        m_media.clear();
+        ClearReservedOutputNames();
+        g_pProfileManager = nullptr;
+        m_manager->Release();
+        m_dataHome.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
+    }
+    // Converts the files as rows joined in join mode.
+    CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
+    {
+        for (const std::string& file : files) {
+            m_media.push_back(std::make_unique<CVXMMediaImpl>());
+            m_media.back()->SetSourcePath(Utf8ToWide(file));
+            EXPECT_EQ(m_media.back()->Probe(), 0) << file;
+            m_media.back()->SetOutputFolder(Utf8ToWide(m_dir.File("out")));
+            m_media.front()->AddJoinMedia(m_media.back().get());
+        }
+        m_media.front()->StartConvert(m_manager->FindProfileById(GetParam().profile), window.Get(), 0);
+        return m_media.front().get();
+    }
+
+    vxmtest::CTempDir m_dir;
+    std::string m_dataHome;
+    CProfileManager* m_manager = nullptr;
+    std::vector<std::string> m_pieces;
+    std::vector<std::unique_ptr<CVXMMediaImpl>> m_media;
+};
+
+class JoinedPieces : public JoinMode {};
+
+TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo)
+{
+    CRecordingWindow window;
+    const std::string out = WideToUtf8(Convert(m_pieces, window)->GetOutputPath());
+    ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
+    for (const CPosted& posted : window.Messages())
+        EXPECT_TRUE(posted.message != WM_VXM_JOB_FINISHED || posted.wParam == 0);
+    EXPECT_NEAR(ProbeDurationMs(out), 6000, 100);  // the pieces' six seconds
+    std::string joined = "concat:";
+    for (const std::string& piece : m_pieces)
+        joined += piece + (piece == m_pieces.back() ? "" : "|");
+    const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(joined, m_dir.File("source.raw"));
+    auto lag = [&](double t) {  // ms: the best match of 0.4 s of the output's sound at t s against the sources'
+        std::pair<double, long> best{-1e300, 0};
+        for (long d = -kRate * 3 / 10, at = t * kRate; d <= kRate * 3 / 10; ++d) {
+            double sum = 0;
+            for (long k = 0; k < kRate * 4 / 10; ++k)
+                sum += double(made.at(at + k)) * source.at(at + d + k);
+            best = std::max(best, {sum, d});
+        }
+        return best.second * 1000.0 / kRate;
+    };
+    EXPECT_NEAR(lag(5.3), lag(0.3), 25) << "lag in the first piece " << lag(0.3);
+    int silent = 0;  // 10 ms windows
+    for (std::size_t at = kRate / 20; at + kRate / 20 < made.size(); at += kRate / 100)
+        silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
+    EXPECT_EQ(silent, 0);
+    EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
+}
+
+class KilledJoin : public JoinMode {};
+
+TEST_P(KilledJoin, LeavesNothingUnderAFinalNameAndTheNextStartRemovesWhatItLeft)
+{
+    // Parts that differ: the first has a subtitle to cut out and burn in.
+    const auto& clips = vxmtest::GetTestMedia();
+    const auto files = GetParam().killAfter == 1 ? m_pieces : std::vector<std::string>{clips.subtitled, clips.mp4};
+    const std::set<std::string> before = Listing(m_dir.File("out"));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {  // the program, paused half-way and killed there
+        CRecordingWindow window;
+        CVXMMediaImpl* head = Convert(files, window);
+        while (window.CountOf(WM_VXM_OUTPUT_OPENED) < GetParam().killAfter && !window.CountOf(WM_VXM_JOB_FINISHED)) {
+            window.Pump();
+            usleep(5000);
+        }
+        head->PauseConvert();
+        (void)!write(ready[1], "1", 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::set<std::string> left = Listing(m_dir.File("out"));
+    EXPECT_NE(left, before);
+    for (const std::string& name : left)
+        EXPECT_TRUE(name == "Temp" || fs::path(name).filename().string().starts_with(".vxmpart-")) << name;
+    RegisterMediaLibrary();
+    EXPECT_EQ(Listing(m_dir.File("out")), before);
+}
+
+const auto kRowName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
+                         ::testing::Values(ROW{"HlsToMp4", false, 0}, ROW{"HlsToMp3", false, 22},
+                                           ROW{"WrappingClockToMp4", true, 0}, ROW{"WrappingClockToMp3", true, 22}),
+                         kRowName);
+INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
+                         ::testing::Values(ROW{"PiecesOfOneStream", false, 0, 1}, ROW{"PartsThatDiffer", false, 0, 3}),
+                         kRowName);
+
+}  // namespace
