@@ -19,6 +19,17 @@ enum VXM_PROBE_RESULT {
     VXM_PROBE_NOT_MEDIA = -4,  // no format the engine reads, or no stream in it
 };
 
+// What makes a source, or a conversion of it, fail where no setting helps:
+// the program words it in the user's language.
+enum VXM_MEDIA_FAULT {
+    VXM_FAULT_NONE = 0,
+    VXM_FAULT_ENCRYPTED = 1,          // its streams are encrypted
+    VXM_FAULT_NO_SAMPLES = 2,         // it holds a stream's header alone (an initialisation segment)
+    VXM_FAULT_SOUND_UNSUPPORTED = 3,  // no decoder here reads the sound taken; its format is the subject
+    VXM_FAULT_NO_SOUND = 4,           // a sound output of a source that has none
+    VXM_FAULT_WEBVTT_AS_SRT = 5,      // the ".srt" subtitle file (the subject) is WebVTT
+};
+
 class IVXMMedia {
 public:
     // Probing, thumbnails and the preview player.

@@ -231,11 +231,16 @@ public:
     int m_nLastErrorCodePageSubtitle = -1;  // the source's subtitle (list position) whose text that is; -1 a file's; not copied
     int m_nLastErrorSubtitle = -1;          // it failed as the chosen subtitle (list position) cannot be drawn; not copied
     int m_nLastErrorUnheldSubtitle = -1;    // it failed as an MKV file cannot hold the chosen subtitle; not copied
+    int m_nLastErrorFault = VXM_FAULT_NONE; // it failed for this VXM_MEDIA_FAULT; not copied
+    std::wstring m_strLastErrorSubject;     // what that fault names (a sound format, a file); not copied
     int m_nMediaKind = 0;                   // 0 file, 1 DVD title, 2 audio-CD track
     std::wstring m_strCDDrive;
     std::wstring m_strDiscPath;
     std::wstring m_strInputOptions;
     int m_nProtected = -1;                  // -1 not read yet
+    // What the probe found that fails every conversion of the source
+    // (VXM_FAULT_ENCRYPTED, VXM_FAULT_NO_SAMPLES), else VXM_FAULT_NONE.
+    int m_nSourceFault = VXM_FAULT_NONE;
     BYTE m_bBurnNaming = 0;
     std::list<VXM_CLIP_SEGMENT> m_lstClipSegments;
     int m_nAux36 = 0;

@@ -58,6 +58,8 @@ struct VXM_AUDIO_TRACK : public IVXMAudio {
     int m_bExternal = 0;           // an audio file added beside the source
     std::wstring m_strFilePath;    // that file
     int m_nChannel = -1;           // the broadcast channel (program) that carries it; -1 none
+    int m_bUnsupported = 0;        // no decoder here reads this sound
+    std::wstring m_strFormatName;  // then its format as the container names it ("AC-4"); may be empty
 
     int GetId() const override { return m_nId; }
     std::wstring GetLanguage() const override { return m_strLanguage; }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -501,6 +502,13 @@ TEST_F(CSubtitleRoad, ASubtitleThatCannotBeDrawnOrReadFailsItsRowWithWhyAndAFile
     row = Add(clip, ssa);
     Convert(row, kMp4, ITEM_STATUS_FAILED);
     EXPECT_EQ(row->GetStatusToolTip(), Utf8ToWide("The subtitle file " + ssa + " cannot be read."));
+    // WebVTT named as SubRip, as a web page's files are saved.
+    const std::string renamed = m_dir.File("Café web.srt");
+    std::filesystem::copy_file(vtt, renamed);
+    row = Add(clip, renamed);
+    Convert(row, kMp4, ITEM_STATUS_FAILED);
+    EXPECT_EQ(row->GetStatusToolTip(), L"The subtitle file Café web.srt is WebVTT, not SubRip: it cannot be read as an "
+                                       L"SRT file.");
 
     // The WebVTT file picked through "All files" on the row's combo.
     m_desktop.files.openAnswer = {Utf8ToWide(vtt)};

@@ -11,12 +11,14 @@
 #include "ProfileWndUI.h"
 #include "VXMMainFrameWnd.h"
 #include "VXMMediaBase.h"
+#include "VXMMediaExports.h"
 #include "VXMSettings.h"
 #include "platform/text.h"
 #include "ui/UILanguage.h"
 #include "support/fake_media.h"
 #include "support/main_window_environment.h"
 #include "support/skin_check.h"
+#include "support/test_media.h"
 #include "FakeDesktop.h"
 #include "PaintedText.h"
 
@@ -214,6 +216,68 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
             EXPECT_TRUE(window->GetPaintManager()->RenderToImage(pane->GetMediaList()).save(VXM_SCREENSHOT_DIR "/row_status_de.png"));
         }
         MediaStopper().Drain();
+        pane->GetMediaList()->RemoveAll();
+        window->DestroyWindow();
+        vxmtest::PumpPending();
+    }
+    CVXMSettings::GetInstance()->LangID = L"auto";
+    CLanguageManager::GetInstance()->SetLang(L"en");
+}
+
+// Files no conversion takes, named when added: an encrypted clip (its start
+// fails with why) and an AC-4 sound; each row's status and its tooltip in
+// English and in German, whole.
+TEST(MainWindowLook, EncryptedAndUnsupportedSoundRowsSayWhyInBothLanguages)
+{
+    CFakeDesktop desktop;
+    vxmtest::CTempDir dir;
+    const std::string sealed = dir.File("Café chiffré.mp4"), tone = dir.File("tone.m4a"), ac4 = dir.File("東京 AC-4.mp4");
+    ASSERT_TRUE(vxmtest::MakeEncryptedMp4(vxmtest::GetTestMedia().mp4, sealed));
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", tone}));
+    ASSERT_TRUE(vxmtest::CopyReplacing(tone, ac4, "mp4a", "ac-4") && vxmtest::CopyReplacing(ac4, ac4, "esds", "dac4"));
+    const struct {
+        const wchar_t* lang;
+        const wchar_t* status[3];  // encrypted, AC-4, failed
+        const wchar_t* why[2];
+    } shown[] = {
+        {L"en", {L"Encrypted", L"Sound not supported", L"Failed"},
+         {L"The file is encrypted (copy-protected) and cannot be converted.",
+          L"The sound format AC-4 is not supported: the sound cannot be converted."}},
+        {L"de", {L"Verschl\u00fcsselt", L"Tonformat nicht unterst\u00fctzt", L"Fehlgeschlagen"},
+         {L"Die Datei ist verschl\u00fcsselt (kopiergesch\u00fctzt) und kann nicht konvertiert werden.",
+          L"Das Tonformat AC-4 wird nicht unterst\u00fctzt: Der Ton kann nicht konvertiert werden."}},
+    };
+    for (const auto& [lang, status, why] : shown) {
+        CVXMSettings::GetInstance()->LangID = lang;
+        IVXMMedia* media[2] = {CreateVXMMediaObject(nullptr), CreateVXMMediaObject(nullptr)};
+        for (int i = 0; i < 2; ++i) {
+            media[i]->SetSourcePath(Utf8ToWide(i == 0 ? sealed : ac4));
+            ASSERT_GE(media[i]->Probe(), 0);
+        }
+        CVXMMainFrameWnd* window = nullptr;
+        CMainPaneUI* pane = OpenWithRows(window, {media[0], media[1]});
+        ASSERT_NE(pane, nullptr);
+        window->GetPaintManager()->UpdateLayout();
+        for (int i = 0; i < 2; ++i) {
+            CMediaListItemUI* row = pane->GetMediaList()->GetMediaItem(i);
+            auto* label = dynamic_cast<CLabelUI*>(
+                window->GetPaintManager()->FindSubControlByName(row, L"ID_LABEL_ITEM_STATUS"));
+            EXPECT_EQ(row->GetStatusText(), status[i]);
+            ASSERT_TRUE(label && label->IsVisible() && !label->IsTextCut()) << i;
+            EXPECT_EQ(label->GetToolTip(), why[i]);
+        }
+        Save(window->GetWidget(), "unconvertible_rows_" + WideToUtf8(lang));
+        CMediaListItemUI* encrypted = pane->GetMediaList()->GetMediaItem(0);
+        encrypted->StartConvert();
+        EXPECT_EQ(encrypted->GetStatusText(), status[2]);
+        EXPECT_EQ(encrypted->GetStatusToolTip(), why[0]);
+        // The AC-4 sound's conversion ends as the engine ends it.
+        auto* sound = dynamic_cast<CVXMMediaBase*>(media[1]);
+        sound->m_nLastErrorFault = VXM_FAULT_SOUND_UNSUPPORTED;
+        sound->m_strLastErrorSubject = L"AC-4";
+        pane->OnJobFinished(media[1], 1);
+        EXPECT_EQ(pane->GetMediaList()->GetMediaItem(1)->GetStatusText(), status[2]);
+        EXPECT_EQ(pane->GetMediaList()->GetMediaItem(1)->GetStatusToolTip(), why[1]);
         pane->GetMediaList()->RemoveAll();
         window->DestroyWindow();
         vxmtest::PumpPending();

@@ -350,6 +350,12 @@ TEST_F(ConversionOutcome, AStopAmidHoursOfDuplicatedFramesEndsTheJobAtOnceAndLea
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("out")));
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A 5 s WavPack with an ID3v1 block appended, as taggers do; `blocks` > 0
 // keeps only that many of its blocks ("wvpk", 24-bit size): a file cut short.
 std::string TaggedWavPack(const vxmtest::CTempDir& dir, const std::string& name, int blocks = 0)
@@ -415,6 +421,52 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     // 46 ms of sound, whose MP3 of three frames readers take for an H.263 picture.
     const std::string blip = m_dir.File("Café blip.wma"), unread = "holds no audio frame that players find";
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=0.09:r=22050", "-c:a", "wmav1", blip}));
+    // What a source holds that no conversion gets past, named as such: samples
+    // encrypted as streaming services do (and protection boxes over clear
+    // samples, which convert), in Matroska with a content encryption (its
+    // Name written over with the element) and in a capture of scrambled
+    // packets; a sound no decoder reads (AC-4, xHE-AAC); an MP4 that is a
+    // stream's header alone whose tracks claim 888 s; a picture to sound.
+    const std::string m4a = m_dir.File("tone.m4a"), encrypted = m_dir.File("Café chiffré.mp4"),
+                      clearLead = m_dir.File("東京 clear.m4a"), ac4 = m_dir.File("Café AC-4.mp4"),
+                      usac = m_dir.File("Café xHE.m4a"), titled = m_dir.File("titled.mkv"),
+                      sealed = m_dir.File("東京 sealed.mkv"), scrambled = m_dir.File("Café pay TV.ts"),
+                      header = m_dir.File("Café init.mp4"), silent = m_dir.File("東京 silent.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", tone, "-c:a", "aac", m4a}));
+    ASSERT_TRUE(vxmtest::MakeEncryptedMp4(vxmtest::GetTestMedia().mp4, encrypted) &&
+                vxmtest::MakeEncryptedMp4(m4a, clearLead, true));
+    // AC-4: its sample entry, and no AAC configuration in it.
+    ASSERT_TRUE(vxmtest::CopyReplacing(m4a, ac4, "mp4a", "ac-4") && vxmtest::CopyReplacing(ac4, ac4, "esds", "dac4"));
+    // xHE-AAC: audio object type 42 in the AAC configuration.
+    ASSERT_TRUE(vxmtest::CopyReplacing(m4a, usac, "\x12\x10\x56\xe5", std::string("\xf9\x48\0\0", 4)));
+    const std::string name(58, 'N'), kid = "\xa7\xe6\x1c\x37\x3e\x21\x90\x33\xc2\x10\x91\xfa\x60\x7b\xf3\xb8";
+    const std::string encryption = "\x47\xe1\x81\x05\x47\xe2\x90" + kid + "\x47\xe7\x84\x47\xe8\x81\x01";  // AES
+    const std::string encoding =
+        std::string("\x50\x31\x81\0\x50\x32\x81\x01\x50\x33\x81\x01\x50\x35\x9e", 15) + encryption;
+    ASSERT_TRUE(vxmtest::RunFfmpeg(
+        {"-i", vxmtest::GetTestMedia().mkv, "-c", "copy", "-metadata:s:v", "title=" + name, titled}));
+    ASSERT_TRUE(vxmtest::CopyReplacing(titled, sealed, "\x53\x6e\xba" + name,
+                                       "\x6d\x80\xb0\x62\x40\xad" + encoding + "\xec\x88" + std::string(8, '\0')));
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", scrambled}));
+    std::string bytes = ReadAll(scrambled);
+    for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+        if ((bytes[at + 1] & 0x1f) != 0x01 || (bytes[at + 2] & 0xfe) != 0) continue;  // PIDs 0x100, 0x101
+        bytes[at + 3] = static_cast<char>(bytes[at + 3] | 0x80);  // the even key's
+        const size_t payload = at + 4 + ((bytes[at + 3] & 0x20) ? 1 + static_cast<unsigned char>(bytes[at + 4]) : 0);
+        for (size_t i = payload; i < at + 188; i++) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    }
+    std::ofstream(scrambled, std::ios::binary) << bytes;
+    ASSERT_TRUE(vxmtest::RunFfmpeg(
+        {"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", "-movflags", "frag_keyframe+empty_moov", header}));
+    bytes = ReadAll(header);
+    bytes.resize(bytes.find("moof") - 4);
+    for (size_t at = bytes.find("mdhd"); at != std::string::npos; at = bytes.find("mdhd", at + 1)) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+        const uint32_t length = 888 * (byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19));
+        bytes.replace(at + 20, 4, std::string{char(length >> 24), char(length >> 16), char(length >> 8), char(length)});
+    }
+    std::ofstream(header, std::ios::binary) << bytes;
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-an", "-c", "copy", silent}));
     const std::pair<std::string, std::string> rows[] = {
         {TaggedWavPack(m_dir, "Café tagged.wv"), ""},
         {musepack, ""},
@@ -426,7 +478,15 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         {m_dir.File("Café no frames.flac"), "is empty, nothing was encoded"},
         {m_dir.File("Café no packets.wma"), "is empty, nothing was encoded"},
         {coverOnly, noSound},
-        {blip, unread}};
+        {blip, unread},
+        {clearLead, ""},
+        {encrypted, "is encrypted"},
+        {sealed, "is encrypted"},
+        {scrambled, "is encrypted"},
+        {ac4, "format AC-4 is not supported"},
+        {usac, "format xHE-AAC (USAC) is not supported"},
+        {header, "holds no samples"},
+        {silent, "has no sound"}};
     for (size_t row = GetParam(); row < std::size(rows); row += kOutcomeShards) {
         const auto& [file, reason] = rows[row];
         const std::string out = m_dir.File("out " + std::filesystem::path(file).filename().string());
@@ -442,12 +502,23 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         if (reason.empty()) profiles.insert(profiles.end(), {2, 5});
         if (file == mixed) profiles = {22, 29, 2};  // MP3, WAV and MKV: each rebuilds its own graph
         if (file == noPictures) profiles = {22, 2};  // MP3, and MKV whose video goes
-        if (file == blip) profiles = {22};
+        if (file == blip || file == silent) profiles = {22};
+        if (file == clearLead) profiles = {22, 2};
         for (int profileId : profiles) {
             SCOPED_TRACE(file + " with profile " + std::to_string(profileId));
             CVXMMediaImpl media;
             media.SetSourcePath(Utf8ToWide(file));
             ASSERT_EQ(media.Probe(), 0);
+            // Known when added: the encryption, the sound no decoder reads, no samples and no length.
+            const bool sealedFile = file == encrypted || file == sealed || file == scrambled;
+            EXPECT_EQ(media.IsProtected(), sealedFile ? 1 : 0);
+            const VXM_AUDIO_TRACK* sound = media.FindSelectedAudioTrack();
+            EXPECT_EQ(sound && sound->m_bUnsupported ? sound->m_strFormatName : L"",
+                      file == ac4 ? L"AC-4" : file == usac ? L"xHE-AAC (USAC)" : L"");
+            EXPECT_EQ(media.m_nSourceFault, sealedFile ? VXM_FAULT_ENCRYPTED : file == header ? VXM_FAULT_NO_SAMPLES : 0);
+            if (file == header) {
+                EXPECT_EQ(media.GetClipLength(), 0);
+            }
             media.SetOutputFolder(Utf8ToWide(out));
             const long long code = Convert(media, profileId);
             if (reason.empty()) {

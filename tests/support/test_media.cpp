@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -314,6 +315,46 @@ bool MakeSparseSilence(const std::string& path, std::uint32_t dataBytes)
     std::error_code ec;
     std::filesystem::resize_file(path, 44 + std::uint64_t{dataBytes}, ec);
     return out && !ec;
+}
+
+bool CopyReplacing(const std::string& file, const std::string& path, const std::string& from, const std::string& to)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t count = 0;
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()), count++)
+        bytes.replace(at, from.size(), to);
+    return count > 0 && std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool MakeEncryptedMp4(const std::string& clip, const std::string& path, bool clearSamples)
+{
+    const std::string plain = path + ".plain.mp4", encrypted = clearSamples ? path + ".encrypted.mp4" : path;
+    if (!RunFfmpeg({"-i", clip, "-c", "copy", plain}) ||
+        !RunFfmpeg({"-i", clip, "-c", "copy", "-encryption_scheme", "cenc-aes-ctr", "-encryption_key",
+                    "76a6c65c5ea762046bd749a2e632ccbb", "-encryption_kid", "a7e61c373e219033c21091fa607bf3b8",
+                    encrypted}))
+        return false;
+    std::ifstream a(plain, std::ios::binary), b(encrypted, std::ios::binary);
+    const std::string clear((std::istreambuf_iterator<char>(a)), {});
+    std::string bytes((std::istreambuf_iterator<char>(b)), {});
+    std::remove(plain.c_str());
+    if (!clearSamples) return true;
+    std::remove(encrypted.c_str());
+    // Encryption keeps each sample's size and place: the clear samples where they were.
+    const auto box = [](const std::string& file) {
+        const size_t at = file.find("mdat");
+        if (at < 4 || at == std::string::npos) return std::pair<size_t, size_t>{0, 0};
+        const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(file[at - 4 + i])); };
+        return std::pair<size_t, size_t>{at - 4, byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)};
+    };
+    if (box(bytes) != box(clear) || box(bytes).second == 0) return false;
+    bytes.replace(box(bytes).first, box(bytes).second, clear, box(clear).first, box(clear).second);
+    for (const char* box : {"senc", "saio", "saiz"})
+        for (size_t at = bytes.find(box); at != std::string::npos; at = bytes.find(box, at)) bytes.replace(at, 4, "free");
+    for (size_t at = bytes.find("tenc"); at != std::string::npos; at = bytes.find("tenc", at + 1))
+        bytes[at + 10] = '\0';  // default_isProtected
+    return static_cast<bool>(std::ofstream(path, std::ios::binary) << bytes);
 }
 
 std::string FileFingerprint(const std::string& path)

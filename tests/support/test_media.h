@@ -66,6 +66,15 @@ bool MakeClockJumpCapture(const std::string& path);
 // A stereo 44.1 kHz WAV of `dataBytes` of silence whose samples are a hole on
 // disk: gigabytes cost nothing (a file system without holes stores them).
 bool MakeSparseSilence(const std::string& path, std::uint32_t dataBytes);
+// `clip` (an MP4) encrypted by Debian's ffmpeg as streaming services do
+// (Common Encryption, AES-CTR). With `clearSamples` its tracks keep their
+// protection boxes but hold the clip's own samples, which carry no
+// encryption (no sample encryption boxes, tracks not protected by default).
+bool MakeEncryptedMp4(const std::string& clip, const std::string& path, bool clearSamples = false);
+// A copy of `file` whose every `from` (bytes) reads `to` (as many bytes);
+// false when it holds none.
+bool CopyReplacing(const std::string& file, const std::string& path, const std::string& from, const std::string& to);
+
 // What any change to a file alters, without reading all of a long one: its
 // inode (a copy renamed over it), size, mode, times (the change time moves
 // with every write) and its first and last 64 KiB.

@@ -1,5 +1,6 @@
 #include "ConversionQueue.h"
 
+#include "FaultTexts.h"
 #include "IProfile.h"
 #include "IVXMMedia.h"
 #include "Log.h"
@@ -41,7 +42,9 @@ bool CConversionQueue::Start(CMediaListItemUI* row)
     }
     // A refused row would otherwise wait for ever: it shows as failed.
     LogInfoW(kCategory, L"The start of %ls was refused", media ? media->GetSourcePath().c_str() : L"");
-    row->ShowFailed(CLanguageManager::GetInstance()->TranslateDictionary(L"ID_STRING_START_REFUSED"));
+    const std::wstring why = ProtectedReason(media);
+    row->ShowFailed(!why.empty() ? why
+                                 : CLanguageManager::GetInstance()->TranslateDictionary(L"ID_STRING_START_REFUSED"));
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "AppStartup.h"
 #include "DBHelper.h"
 #include "EditMusicDlg.h"
+#include "FaultTexts.h"
 #include "Html5Page.h"
 #include "IProfile.h"
 #include "IVXMMedia.h"
@@ -154,6 +155,8 @@ std::wstring CMainPaneUI::FailureReason(IVXMMedia* media, int exitCode)
         if (data->m_nLastErrorUnheldSubtitle >= 0)
             return FillIn(lang->TranslateDictionary(L"ID_STRING_SUBTITLE_NOT_HELD"),
                           {SubtitleTrackName(media, data->m_nLastErrorUnheldSubtitle)});
+        if (const std::wstring why = FaultReason(data->m_nLastErrorFault, data->m_strLastErrorSubject); !why.empty())
+            return why;
         if (!data->m_strLastError.empty()) return data->m_strLastError;
     }
     // A job that found its input gone says nothing itself.

@@ -1,4 +1,6 @@
 #include "MediaListItemUI.h"
+
+#include "FaultTexts.h"
 #include "SharedProfile.h"
 #include "WorkPool.h"
 
@@ -318,6 +320,7 @@ void CMediaListItemUI::SetMedia(IVXMMedia* media, bool makeThumbnail)
     }
     UpdateDuration();
     FillTrackCombos();
+    ShowProbedFault();
     if (CControlUI* icon = Sub(L"ID_LAYOUT_EFFECT_ICONR")) {
         std::wstring ext = media->GetSourceExtension();
         if (!ext.empty() && ext[0] == L'.') ext.erase(0, 1);
@@ -426,7 +429,10 @@ void CMediaListItemUI::StartConvert()
         if (!window || SendMessage(window, WM_VXM_CHECK_BURN, 0, 0) == 0) return;
     }
     if (m_media->GetConvertState() == 1) return;
-    if (m_media->IsProtected() == 1) return;
+    if (m_media->IsProtected() == 1) {
+        if (const std::wstring why = ProtectedReason(m_media); !why.empty()) ShowFailed(why);
+        return;
+    }
     if (m_owner) m_owner->BuildJoinList(m_media);
     if (!m_owner || !m_owner->Convert(m_media, GetProfile())) return;
     ShowConverting();
@@ -602,6 +608,9 @@ void CMediaListItemUI::ApplyLanguage()
         if (m_statusTextId > 0) label->SetText(StatusText(m_statusTextId));
         else if (!m_statusKey.empty()) label->SetText(lang->TranslateDictionary(m_statusKey));
     }
+    // A fault the row shows since it was added: its reason in the new language too.
+    if (std::wstring key, reason; !m_statusKey.empty() && ProbedFault(m_media, key, reason) && key == m_statusKey)
+        SetStatusToolTip(reason);
     for (const auto& [name, id] : {std::pair{L"ID_COMBO_AUDIO_TRACK", 156u}, std::pair{L"ID_COMBO_SUBTITLE", 157u}})
         if (CControlUI* combo = Sub(name); combo && !combo->GetToolTip().empty()) combo->SetToolTip(lang->LoadStringW(id));
     if (CControlUI* combo = Sub(L"ID_COMBO_AUDIO_TRACK"); combo && m_joinedAudio)
@@ -614,6 +623,15 @@ void CMediaListItemUI::SetStatusToolTip(const std::wstring& text)
 {
     m_statusToolTip = text;
     if (CControlUI* label = Sub(L"ID_LABEL_ITEM_STATUS")) label->SetToolTip(text);
+}
+
+bool CMediaListItemUI::ShowProbedFault()
+{
+    std::wstring key, reason;
+    if (!ProbedFault(m_media, key, reason)) return false;
+    SetStatusKey(key);
+    SetStatusToolTip(reason);
+    return true;
 }
 
 void CMediaListItemUI::UpdateStatus()

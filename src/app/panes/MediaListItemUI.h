@@ -140,6 +140,9 @@ public:
     // The status's tooltip: why the row's conversion failed.
     void SetStatusToolTip(const std::wstring& text);
     const std::wstring& GetStatusToolTip() const { return m_statusToolTip; }
+    // What the probe found that fails the conversions of the row's media
+    // (FaultTexts.h): the status says it, its tooltip why. False for none.
+    bool ShowProbedFault();
     void UpdateStatus();
     // Start, remove, clip, effect, tag edit and clone; given back only where
     // the media allows them (a protected source, a CD track).

@@ -9,6 +9,7 @@
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
 #include "RunnerHooks.h"
+#include "SourceFaults.h"
 #include "VXMMessages.h"
 #include "platform/messages.h"
 #include "platform/text.h"
@@ -226,6 +227,8 @@ void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int resu
             NameOutputIn(Utf8ToWide(runner->LastErrorLine()), runner->m_strPartialOutput, data.m_strOutputFile);
         data.m_nLastErrorCodePage = runner->LastErrorCodePage();
         data.m_nLastErrorCodePageSubtitle = data.m_nLastErrorCodePage >= 0 ? ChosenSourceSubtitle(data) : -1;
+        const ToolFault fault = runner->LastFault();
+        NoteFault(data, fault.fault, Utf8ToWide(fault.subject));
     }
     const std::vector<std::wstring> names = ReservedJobNames(data, *runner);
     VXM_JOB_QUEUE started = std::move(runner->m_vecDoneJobs);
@@ -437,6 +440,12 @@ void ConvertStart(const VXM_CONVERT_TARGET& target, IProfile* profile, HWND hNot
         data.m_nLastErrorCodePageSubtitle = -1;
         data.m_nLastErrorSubtitle = -1;
         data.m_nLastErrorUnheldSubtitle = -1;
+        NoteFault(data, VXM_FAULT_NONE, std::wstring());
+        // An encrypted source, one of no samples: nothing is run.
+        if (RefuseFaultySource(data, JoinedMedia(data))) {
+            FailBeforeMonitor(target, -2, hNotify);
+            return;
+        }
     }
 
     CCmdFFplay* runner = data.m_pConvertRunner;

@@ -116,6 +116,7 @@ CVXMMediaBase::CVXMMediaBase(const CVXMMediaBase& other)
       m_strDiscPath(other.m_strDiscPath),
       m_strInputOptions(other.m_strInputOptions),
       m_nProtected(other.m_nProtected),
+      m_nSourceFault(other.m_nSourceFault),
       m_bBurnNaming(other.m_bBurnNaming),
       m_lstClipSegments(other.m_lstClipSegments),
       m_nAux36(other.m_nAux36),

@@ -10,12 +10,14 @@
 #include "IVXMMedia.h"
 #include "EngineLog.h"
 #include "SubtitleDrawing.h"
+#include "UnsupportedSound.h"
 #include "VXMMediaBase.h"
 #include "VXMUtils.h"
 #include "AvHandles.h"
 #include "display_turn.h"
 #include "DvdInput.h"
 #include "ffplay_options.h"
+#include "probe_faults.h"
 #include "raw_stream_length.h"
 
 // Reads the duration of a WMV or ASF file through the Windows Media side of
@@ -341,6 +343,7 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
                                      static_cast<int>(par->codec_id), nullptr, index, 0,
                                      static_cast<int>(par->bit_rate), par->sample_rate);
                 media->m_lstAudio.back()->m_nChannel = ChannelOf(ic, index);
+                MarkUnsupportedSound(*media->m_lstAudio.back(), st);
                 media->m_bHasAudio = 1;
                 usable++;
             }
@@ -364,6 +367,8 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
     }
 
     if (usable == 0) {
+        // A scrambled capture gives nothing readable: it is named as encrypted.
+        if (NoteSourceFault(ic, media, -1, -1) == VXM_FAULT_ENCRYPTED) return 0;
         av_log(nullptr, AV_LOG_ERROR, "%s: no audio or video stream\n", opts.input_filename.c_str());
         return AVERROR_STREAM_NOT_FOUND;
     }
@@ -384,10 +389,11 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
     media->m_nDuration = LengthMs(duration);
     media->m_nEndTime = media->m_nDuration;
     media->m_nSourceLength = media->m_nDuration;
+    NoteSourceFault(ic, media, video, audio);
 
-    // The streams a conversion takes must decode.
+    // The streams a conversion takes must decode (a sound no decoder reads is named instead).
     for (const int index : {video, audio}) {
-        if (index < 0 || DecoderOpens(ic->streams[index])) continue;
+        if (index < 0 || IsUnsupportedSound(ic->streams[index]->codecpar) || DecoderOpens(ic->streams[index])) continue;
         av_log(nullptr, AV_LOG_ERROR, "%s: the decoder of stream %d does not open on its parameters\n",
                opts.input_filename.c_str(), index);
         return kProbeFailed;

@@ -356,6 +356,7 @@ int translate_legacy_arguments(std::vector<std::string>& args, CToolContext* ctx
                 av_log(nullptr, AV_LOG_ERROR, "%s\n", problem.message.c_str());
                 if (ctx && problem.code_page >= 0) ctx->SetSubtitleCodePageError(problem.code_page, problem.message);
                 else if (ctx) ctx->SetLastErrorLine(problem.message);
+                if (ctx && problem.fault) ctx->SetFault(problem.fault, problem.subject);
                 return AVERROR_INVALIDDATA;
             }
             if (is_audio_filter_option(a)) {

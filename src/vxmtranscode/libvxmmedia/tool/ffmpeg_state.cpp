@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "IVXMMedia.h"
+#include "UnsupportedSound.h"
 #include "cmdutils.h"
 #include "platform/resources.h"
 
@@ -121,6 +123,32 @@ void CToolContext::SetSubtitleCodePageError(int codePage, const std::string& lin
     std::lock_guard<std::mutex> lock(m_errorLock);
     m_strLastErrorLine = line;
     m_nLastErrorCodePage = codePage;
+}
+
+void CToolContext::ClearLastErrorLine()
+{
+    SetLastErrorLine(std::string());
+    SetFault(0, std::string());
+}
+
+void CToolContext::SetFault(int fault, const std::string& subject)
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    m_lastFault = {fault, subject};
+}
+
+ToolFault CToolContext::LastFault() const
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    return m_lastFault;
+}
+
+bool CToolContext::NoteUnsupportedSound(const AVCodecParameters* par)
+{
+    std::string name;
+    if (!IsUnsupportedSound(par, &name)) return false;
+    SetFault(VXM_FAULT_SOUND_UNSUPPORTED, name);
+    return true;
 }
 
 int CToolContext::LastErrorCodePage() const

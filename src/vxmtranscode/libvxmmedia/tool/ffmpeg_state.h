@@ -33,6 +33,13 @@ struct InputFilter;
 struct OutputFilter;
 struct FilterGraph;
 
+// Why a run failed, as the program words it: a VXM_MEDIA_FAULT (0: none)
+// and what it names.
+struct ToolFault {
+    int fault = 0;
+    std::string subject;
+};
+
 // An input that the older tool opened through a device option the libraries
 // no longer have: a DVD title ("-f dvdnav -dvd-device ...") or a CD track
 // ("-f libcdio -track N").
@@ -244,12 +251,19 @@ public:
     // empty when none. Written by the run's thread, read by any.
     void SetLastErrorLine(const std::string& line);
     std::string LastErrorLine() const;
-    void ClearLastErrorLine() { SetLastErrorLine(std::string()); }
+    // Also forgets the fault below.
+    void ClearLastErrorLine();
     // The last error is a subtitle file whose text is not in the code page
     // it was read in (its number; the program words that reason itself).
     // Any later error line replaces it; -1 when the last error is another.
     void SetSubtitleCodePageError(int codePage, const std::string& line);
     int LastErrorCodePage() const;
+    // The run failed for a reason the program words itself (VXM_MEDIA_FAULT)
+    // and what it names; later error lines keep it, the next step forgets it.
+    void SetFault(int fault, const std::string& subject);
+    ToolFault LastFault() const;
+    // True when `par` is a sound no decoder here reads; the fault names it.
+    bool NoteUnsupportedSound(const AVCodecParameters* par);
 
     // ---- command line of the run ----
     std::wstring m_strCommandLine;
@@ -295,6 +309,7 @@ private:
     mutable std::mutex m_errorLock;
     std::string m_strLastErrorLine;
     int m_nLastErrorCodePage = -1;
+    ToolFault m_lastFault;
 };
 
 // The transcoder's exit callback: frees the run's files, streams and graphs,

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <string_view>
 
+#include "IVXMMedia.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
 
@@ -125,16 +126,24 @@ void read_script_metrics(const std::string& text, SubtitleText& out)
     out.font_size = font > 0 ? font : 18;
 }
 
-// Whether the filter's reader opens the file as subtitles: as a script for
-// ".ass" and ".ssa", as SubRip for ".srt" (a script without its header is
-// taken for lyrics, and nothing of it is drawn).
-bool opens_as_subtitles(const std::string& name)
+// The reader a subtitle file's extension calls for: "srt", "ass", or null.
+const char* expected_reader(const std::string& name)
 {
     std::string ext = name.substr(name.find_last_of("./") + 1);
     for (char& c : ext) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    const char* expected = ext == "srt" ? "srt" : ext == "ass" || ext == "ssa" ? "ass" : nullptr;
+    return ext == "srt" ? "srt" : ext == "ass" || ext == "ssa" ? "ass" : nullptr;
+}
+
+// Whether the filter's reader opens the file as subtitles: as a script for
+// ".ass" and ".ssa", as SubRip for ".srt" (a script without its header is
+// taken for lyrics, and nothing of it is drawn). `opened`: the reader's
+// name for what it found.
+bool opens_as_subtitles(const std::string& name, std::string& opened)
+{
+    const char* expected = expected_reader(name);
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, name.c_str(), nullptr, nullptr) < 0) return false;
+    opened = fmt->iformat->name;
     bool ok = (!expected || strcmp(fmt->iformat->name, expected) == 0) && avformat_find_stream_info(fmt, nullptr) >= 0;
     ok = ok && av_find_best_stream(fmt, AVMEDIA_TYPE_SUBTITLE, -1, -1, nullptr, 0) >= 0;
     avformat_close_input(&fmt);
@@ -209,8 +218,15 @@ SubtitleText read_subtitle_text(const std::string& filename_value, long code_pag
             problem->message = code_page_problem("the subtitle file " + name, shown);
         }
         text = data;
-    } else if (problem && !opens_as_subtitles(name)) {
+    } else if (std::string opened; problem && !opens_as_subtitles(name, opened)) {
         problem->message = "The subtitle file " + name + " cannot be read.";
+        const char* expected = expected_reader(name);
+        if (opened == "webvtt" && expected && strcmp(expected, "srt") == 0) {  // the web players' format
+            problem->fault = VXM_FAULT_WEBVTT_AS_SRT;
+            problem->subject = name;
+            problem->message =
+                "The subtitle file " + name + " is WebVTT, not SubRip: it cannot be read as an SRT file.";
+        }
     }
     read_script_metrics(text, out);
     return out;

@@ -10,6 +10,8 @@ struct AVPacket;
 
 struct SubtitleTextProblem {
     int code_page = -1;        // the code page the text is not in; -1: none
+    int fault = 0;             // a VXM_MEDIA_FAULT the program words itself, 0: none
+    std::string subject;       // the file that fault names
     std::string message;       // the reason in words, for the log; empty: no problem
 };
 

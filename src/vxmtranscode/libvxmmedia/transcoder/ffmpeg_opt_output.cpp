@@ -12,6 +12,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "IVXMMedia.h"
 #include "ffmpeg_filter.h"
 #include "ffmpeg_opt.h"
 #include "ffmpeg_opt_internal.h"
@@ -654,6 +655,21 @@ bool has_sound(const InputStream* ist)
     return false;
 }
 
+// Why an output that takes sound got no stream at all: its inputs have no
+// sound, or only sound no decoder here reads.
+void note_missing_sound(const OptionsContext* o, CToolContext* ctx)
+{
+    if (o->audio_disable) return;
+    bool sound = false;
+    for (const auto& ist : ctx->input_streams) {
+        const AVCodecParameters* par = ist->st->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        sound = true;
+        if (ctx->NoteUnsupportedSound(par)) return;
+    }
+    if (!sound) ctx->SetFault(VXM_FAULT_NO_SOUND, std::string());
+}
+
 }  // namespace
 
 int open_output_file(OptionsContext* o, const char* filename, CToolContext* ctx)
@@ -868,6 +884,7 @@ int open_output_file(OptionsContext* o, const char* filename, CToolContext* ctx)
 
     if (!oc->nb_streams && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
         av_dump_format(oc, file_index, oc->url, 1);
+        note_missing_sound(o, ctx);
         av_log(nullptr, AV_LOG_ERROR, "Output file #%d does not contain any stream\n", file_index);
         exit_program(ctx, 1);
     }

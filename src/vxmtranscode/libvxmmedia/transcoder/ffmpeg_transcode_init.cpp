@@ -45,6 +45,7 @@ namespace {
 int init_input_stream(CTranscodeRun& run, InputStream* ist)
 {
     if (!ist->dec || !ist->dec_ctx) {
+        run.ctx->NoteUnsupportedSound(ist->st->codecpar);
         av_log(nullptr, AV_LOG_ERROR, "Decoder (codec %s) not found for input stream #%d:%d\n",
                avcodec_get_name(ist->st->codecpar->codec_id), ist->file_index, ist->st->index);
         return AVERROR(EINVAL);
@@ -53,12 +54,12 @@ int init_input_stream(CTranscodeRun& run, InputStream* ist)
     if (!av_dict_get(ist->decoder_opts, "threads", nullptr, 0)) av_dict_set(&ist->decoder_opts, "threads", "auto", 0);
     int ret = avcodec_open2(ist->dec_ctx, ist->dec, &ist->decoder_opts);
     if (ret < 0) {
+        run.ctx->NoteUnsupportedSound(ist->st->codecpar);
         av_log(nullptr, AV_LOG_ERROR, "Error while opening decoder for input stream #%d:%d : %s\n", ist->file_index,
                ist->st->index, err2str(ret).c_str());
         return ret;
     }
     if (!ist->decoded_frame && !(ist->decoded_frame = av_frame_alloc())) return AVERROR(ENOMEM);
-    (void)run;
     return 0;
 }
 

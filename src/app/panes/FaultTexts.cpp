@@ -1,0 +1,69 @@
+#include "FaultTexts.h"
+
+#include "VXMGlobal.h"
+#include "VXMMediaBase.h"
+#include "platform/paths.h"
+#include "ui/UILanguage.h"
+
+namespace {
+
+struct FAULT_TEXT {
+    int fault;
+    const wchar_t* status;  // of a fault the probe finds
+    const wchar_t* reason;
+};
+const FAULT_TEXT kFaultTexts[] = {
+    {VXM_FAULT_ENCRYPTED, L"ID_STRING_ENCRYPTED", L"ID_STRING_FAULT_ENCRYPTED"},
+    {VXM_FAULT_NO_SAMPLES, L"ID_STRING_NO_SAMPLES", L"ID_STRING_FAULT_NO_SAMPLES"},
+    {VXM_FAULT_SOUND_UNSUPPORTED, L"ID_STRING_SOUND_UNSUPPORTED", L"ID_STRING_FAULT_SOUND"},
+    {VXM_FAULT_NO_SOUND, nullptr, L"ID_STRING_FAULT_NO_SOUND"},
+    {VXM_FAULT_WEBVTT_AS_SRT, nullptr, L"ID_STRING_FAULT_WEBVTT"},
+};
+
+const FAULT_TEXT* FindFault(int fault)
+{
+    for (const FAULT_TEXT& row : kFaultTexts)
+        if (row.fault == fault) return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::wstring FaultReason(int fault, const std::wstring& subject)
+{
+    const FAULT_TEXT* row = FindFault(fault);
+    if (!row) return {};
+    CLanguageManager* lang = CLanguageManager::GetInstance();
+    if (fault == VXM_FAULT_SOUND_UNSUPPORTED && subject.empty())
+        return lang->TranslateDictionary(L"ID_STRING_FAULT_SOUND_UNNAMED");
+    // A file is named without its folder.
+    const std::wstring named =
+        fault == VXM_FAULT_WEBVTT_AS_SRT ? WideFromPath(PathFromWide(subject).filename()) : subject;
+    return FillIn(lang->TranslateDictionary(row->reason), {named});
+}
+
+bool ProbedFault(IVXMMedia* media, std::wstring& statusKey, std::wstring& reason)
+{
+    const auto* data = dynamic_cast<const CVXMMediaBase*>(media);
+    if (!data) return false;
+    // The encryption first, then the sound (a header alone of such a sound is named by it).
+    int fault = data->m_nSourceFault;
+    std::wstring subject;
+    const VXM_AUDIO_TRACK* sound = data->FindSelectedAudioTrack();
+    if (fault != VXM_FAULT_ENCRYPTED && sound && sound->m_bUnsupported) {
+        fault = VXM_FAULT_SOUND_UNSUPPORTED;
+        subject = sound->m_strFormatName;
+    }
+    const FAULT_TEXT* row = FindFault(fault);
+    if (!row || !row->status) return false;
+    statusKey = row->status;
+    reason = FaultReason(fault, subject);
+    return true;
+}
+
+std::wstring ProtectedReason(IVXMMedia* media)
+{
+    std::wstring key, reason;
+    if (!media || media->IsProtected() != 1 || !ProbedFault(media, key, reason)) return {};
+    return reason;
+}

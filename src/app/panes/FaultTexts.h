@@ -1,0 +1,19 @@
+// The program's words for what makes a source, or a conversion of it, fail
+// where no setting helps (VXM_MEDIA_FAULT), in the user's language.
+#pragma once
+#include "IVXMMedia.h"
+
+#include <string>
+
+// Why a conversion failed; empty for no fault.
+std::wstring FaultReason(int fault, const std::wstring& subject);
+
+// What the probe found that fails the media's conversions: its source is
+// encrypted or holds no samples, or the sound a conversion takes is one no
+// decoder reads. The row's short status (a dictionary key) and the reason;
+// false when there is none.
+bool ProbedFault(IVXMMedia* media, std::wstring& statusKey, std::wstring& reason);
+
+// Why a protected media is not converted (its source is encrypted); empty
+// for another media or when nothing says why.
+std::wstring ProtectedReason(IVXMMedia* media);

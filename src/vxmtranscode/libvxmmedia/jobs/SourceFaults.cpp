@@ -1,0 +1,52 @@
+#include "SourceFaults.h"
+
+#include "EngineLog.h"
+#include "VXMMediaBase.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr const char* kLogCategory = "ConvertDriver";
+
+}  // namespace
+
+std::wstring FaultSentence(int fault, const std::wstring& subject)
+{
+    switch (fault) {
+    case VXM_FAULT_ENCRYPTED:
+        return L"The file is encrypted (copy-protected) and cannot be converted.";
+    case VXM_FAULT_NO_SAMPLES:
+        return L"The file holds no samples: it is the header of a stream alone (an initialisation segment), with "
+               L"nothing to convert.";
+    case VXM_FAULT_SOUND_UNSUPPORTED:
+        return subject.empty() ? L"The sound format is not supported: the sound cannot be converted."
+                               : L"The sound format " + subject + L" is not supported: the sound cannot be converted.";
+    case VXM_FAULT_NO_SOUND:
+        return L"The source has no sound, so it cannot be converted to a sound format.";
+    case VXM_FAULT_WEBVTT_AS_SRT:
+        return L"The subtitle file " + subject + L" is WebVTT, not SubRip: it cannot be read as an SRT file.";
+    default:
+        return {};
+    }
+}
+
+void NoteFault(CVXMMediaBase& data, int fault, const std::wstring& subject)
+{
+    data.m_nLastErrorFault = fault;
+    data.m_strLastErrorSubject = subject;
+    if (fault != VXM_FAULT_NONE) data.m_strLastError = FaultSentence(fault, subject);
+}
+
+bool RefuseFaultySource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
+{
+    std::vector<CVXMMediaBase*> sources = joined;
+    sources.insert(sources.begin(), &data);
+    for (const CVXMMediaBase* source : sources) {
+        if (source->m_nSourceFault == VXM_FAULT_NONE) continue;
+        NoteFault(data, source->m_nSourceFault, source->m_strSourcePath);
+        LogMessageA(kLogCategory, "\"%s\" is not converted: %s", WideToUtf8(source->m_strSourcePath).c_str(),
+                    WideToUtf8(data.m_strLastError).c_str());
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,161 @@
+#include "probe_faults.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "AvHandles.h"
+#include "EngineLog.h"
+#include "UnsupportedSound.h"
+#include "VXMMediaBase.h"
+#include "VXMUtils.h"
+
+extern "C" {
+#include <libavutil/encryption_info.h>
+}
+
+namespace {
+
+constexpr const char* kLogCategory = "probe_media";
+
+// Packets of an MP4 read for their encryption: the first of each stream
+// taken comes within them.
+constexpr int kPacketsLooked = 64;
+// Bytes of a transport stream read for their scrambling bits.
+constexpr int kTransportBytesLooked = 512 * 1024;
+
+std::vector<int> TakenStreams(const AVFormatContext* ic, int video, int audio)
+{
+    std::vector<int> streams;
+    for (const int index : {video, audio})
+        if (index >= 0) streams.push_back(index);
+    for (unsigned i = 0; streams.empty() && i < ic->nb_streams; i++) {
+        const AVMediaType type = ic->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) streams.push_back(static_cast<int>(i));
+    }
+    return streams;
+}
+
+bool Holds(const std::vector<int>& list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The sample's encryption info protects some of its bytes (a sample of a
+// protected track without one, or with clear parts alone, is clear).
+bool ProtectsBytes(const AVPacket* pkt)
+{
+    size_t size = 0;
+    const uint8_t* data = av_packet_get_side_data(pkt, AV_PKT_DATA_ENCRYPTION_INFO, &size);
+    if (!data) return false;
+    AVEncryptionInfo* info = av_encryption_info_get_side_data(data, size);
+    if (!info) return true;  // encrypted in a way not read here
+    bool protectedBytes = info->subsample_count == 0;  // the whole sample
+    for (uint32_t i = 0; i < info->subsample_count; i++)
+        protectedBytes = protectedBytes || info->subsamples[i].bytes_of_protected_data > 0;
+    av_encryption_info_free(info);
+    return protectedBytes;
+}
+
+// MP4: Common Encryption shows on the samples; an input that gives no sample
+// at all is an initialisation segment.
+int Mp4Fault(AVFormatContext* ic, const std::vector<int>& streams)
+{
+    CAvPacketPtr pkt(av_packet_alloc());
+    std::vector<int> waiting = streams;
+    int read = 0, err = 0;
+    while (pkt && read < kPacketsLooked && !waiting.empty() && (err = av_read_frame(ic, pkt.get())) >= 0) {
+        read++;
+        const int index = pkt->stream_index;
+        const bool encrypted = Holds(streams, index) && ProtectsBytes(pkt.get());
+        av_packet_unref(pkt.get());
+        if (encrypted) return VXM_FAULT_ENCRYPTED;
+        std::erase(waiting, index);
+    }
+    return read == 0 && err == AVERROR_EOF ? VXM_FAULT_NO_SAMPLES : VXM_FAULT_NONE;
+}
+
+// Matroska: the demuxer names the key of a track's content encryption.
+bool MatroskaEncrypted(const AVFormatContext* ic, const std::vector<int>& streams)
+{
+    return std::any_of(streams.begin(), streams.end(), [ic](int index) {
+        return av_dict_get(ic->streams[index]->metadata, "enc_key_id", nullptr, 0) != nullptr;
+    });
+}
+
+// Where the packets of a transport stream start (188 bytes, 192 with a time
+// code first, 204 with a checksum after): the stride and first sync byte.
+bool FindPackets(const std::vector<uint8_t>& data, size_t& stride, size_t& first)
+{
+    constexpr size_t kSyncsChecked = 8;
+    for (const size_t size : {188u, 192u, 204u}) {
+        for (size_t at = 0; at < size && at + kSyncsChecked * size <= data.size(); at++) {
+            size_t n = 0;
+            while (n < kSyncsChecked && data[at + n * size] == 0x47) n++;
+            if (n == kSyncsChecked) {
+                stride = size;
+                first = at;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Transport stream: the demuxer says nothing of scrambling; the packets of
+// the streams taken carry it in their headers (transport_scrambling_control).
+bool TransportScrambled(AVFormatContext* ic, const std::vector<int>& streams)
+{
+    AVIOContext* pb = ic->pb;
+    const int64_t back = pb ? avio_tell(pb) : -1;
+    if (back < 0 || avio_seek(pb, 0, SEEK_SET) < 0) return false;
+    std::vector<uint8_t> data(kTransportBytesLooked);
+    const int got = avio_read(pb, data.data(), static_cast<int>(data.size()));
+    avio_seek(pb, back, SEEK_SET);
+    data.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    std::vector<int> pids;
+    for (const int index : streams) pids.push_back(ic->streams[index]->id);
+    size_t stride = 0, at = 0;
+    if (!FindPackets(data, stride, at)) return false;
+    for (; at + 4 <= data.size(); at += stride) {
+        const uint8_t* p = &data[at];
+        const int pid = ((p[1] & 0x1f) << 8) | p[2];
+        const bool payload = (p[3] & 0x10) != 0;
+        if (p[0] == 0x47 && payload && (p[3] & 0xc0) && Holds(pids, pid)) return true;
+    }
+    return false;
+}
+
+int SourceFaultOf(AVFormatContext* ic, int video, int audio)
+{
+    const std::vector<int> streams = TakenStreams(ic, video, audio);
+    const char* format = ic->iformat ? ic->iformat->name : "";
+    if (strncmp(format, "mov,", 4) == 0) return Mp4Fault(ic, streams);
+    const bool encrypted = (strncmp(format, "matroska", 8) == 0 && MatroskaEncrypted(ic, streams)) ||
+                           (strcmp(format, "mpegts") == 0 && TransportScrambled(ic, streams));
+    return encrypted ? VXM_FAULT_ENCRYPTED : VXM_FAULT_NONE;
+}
+
+}  // namespace
+
+int NoteSourceFault(AVFormatContext* ic, CVXMMediaBase* media, int video, int audio)
+{
+    const int fault = SourceFaultOf(ic, video, audio);
+    media->m_nSourceFault = fault;
+    if (fault == VXM_FAULT_ENCRYPTED) {
+        media->m_nProtected = 1;
+        LogMessageA(kLogCategory, "\"%s\" is encrypted", WideToAnsi(media->m_strSourcePath).c_str());
+    } else if (fault == VXM_FAULT_NO_SAMPLES) {
+        // The header's length is that of a stream it holds nothing of.
+        media->m_nDuration = media->m_nEndTime = media->m_nSourceLength = 0;
+        LogMessageA(kLogCategory, "\"%s\" holds no samples", WideToAnsi(media->m_strSourcePath).c_str());
+    }
+    return fault;
+}
+
+void MarkUnsupportedSound(VXM_AUDIO_TRACK& track, const AVStream* st)
+{
+    std::string name;
+    track.m_bUnsupported = IsUnsupportedSound(st->codecpar, &name) ? 1 : 0;
+    track.m_strFormatName = AnsiToWide(name);
+}
