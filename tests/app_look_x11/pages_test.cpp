@@ -278,9 +278,11 @@ TEST(MainWindowLook, EncryptedAndUnsupportedSoundRowsSayWhyInBothLanguages)
         pane->OnJobFinished(media[1], 1);
         EXPECT_EQ(pane->GetMediaList()->GetMediaItem(1)->GetStatusText(), status[2]);
         EXPECT_EQ(pane->GetMediaList()->GetMediaItem(1)->GetStatusToolTip(), why[1]);
-        pane->GetMediaList()->RemoveAll();
+        pane->GetMediaList()->RemoveAll();  // the rows go; the media stay ours
         window->DestroyWindow();
         vxmtest::PumpPending();
+        for (IVXMMedia* m : media)
+            m->Release();
     }
     CVXMSettings::GetInstance()->LangID = L"auto";
     CLanguageManager::GetInstance()->SetLang(L"en");
