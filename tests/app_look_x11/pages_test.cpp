@@ -173,20 +173,33 @@ public:
 };
 
 // A failed row with its reason in the status bar (and its status's tooltip),
-// in English and in German, a paused, a converting and a stopping row: each
-// status whole.
+// in English and in German, a paused, a converting and a stopping row, and
+// files no conversion takes, named when added: an encrypted clip (its start
+// fails with why) and an AC-4 sound, its tooltip why: each status whole.
 TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
 {
     CFakeDesktop desktop;
+    vxmtest::CTempDir dir;
+    const std::string sealed = dir.File("Café chiffré.mp4"), tone = dir.File("tone.m4a"), ac4 = dir.File("東京 AC-4.mp4");
+    ASSERT_TRUE(vxmtest::MakeEncryptedMp4(vxmtest::GetTestMedia().mp4, sealed));
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", tone}));
+    ASSERT_TRUE(vxmtest::CopyReplacing(tone, ac4, "mp4a", "ac-4") && vxmtest::CopyReplacing(ac4, ac4, "esds", "dac4"));
     for (const std::wstring lang : {L"en", L"de"}) {
+        const bool de = lang == L"de";
         CVXMSettings::GetInstance()->LangID = lang;
         CRunningMedia failed{L"Holiday in the mountains", true};
         failed.m_strLastError = L"Error closing file /home/someone/Videos/Holiday.mp4: No space left on device";
         CRunningMedia paused{L"Caf\u00e9 \u6771\u4eac\u306e\u591c", true};
         CRunningMedia converting{L"Sommerfest im Garten", true};
         CRunningMedia stopping{L"Konzert der Musikschule", true};
+        IVXMMedia* unconvertible[2] = {CreateVXMMediaObject(nullptr), CreateVXMMediaObject(nullptr)};
+        for (int i = 0; i < 2; ++i) {
+            unconvertible[i]->SetSourcePath(Utf8ToWide(i == 0 ? sealed : ac4));
+            ASSERT_GE(unconvertible[i]->Probe(), 0);
+        }
         CVXMMainFrameWnd* window = nullptr;
-        CMainPaneUI* pane = OpenWithRows(window, {&failed, &paused, &converting, &stopping});
+        CMainPaneUI* pane =
+            OpenWithRows(window, {&failed, &paused, &converting, &stopping, unconvertible[0], unconvertible[1]});
         ASSERT_NE(pane, nullptr);
         for (IVXMMedia* m : {static_cast<IVXMMedia*>(&failed), static_cast<IVXMMedia*>(&paused),
                              static_cast<IVXMMedia*>(&converting), static_cast<IVXMMedia*>(&stopping)}) {
@@ -215,74 +228,38 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         if (lang == L"de") {
             EXPECT_TRUE(window->GetPaintManager()->RenderToImage(pane->GetMediaList()).save(VXM_SCREENSHOT_DIR "/row_status_de.png"));
         }
-        MediaStopper().Drain();
-        pane->GetMediaList()->RemoveAll();
-        window->DestroyWindow();
-        vxmtest::PumpPending();
-    }
-    CVXMSettings::GetInstance()->LangID = L"auto";
-    CLanguageManager::GetInstance()->SetLang(L"en");
-}
-
-// Files no conversion takes, named when added: an encrypted clip (its start
-// fails with why) and an AC-4 sound; each row's status and its tooltip in
-// English and in German, whole.
-TEST(MainWindowLook, EncryptedAndUnsupportedSoundRowsSayWhyInBothLanguages)
-{
-    CFakeDesktop desktop;
-    vxmtest::CTempDir dir;
-    const std::string sealed = dir.File("Café chiffré.mp4"), tone = dir.File("tone.m4a"), ac4 = dir.File("東京 AC-4.mp4");
-    ASSERT_TRUE(vxmtest::MakeEncryptedMp4(vxmtest::GetTestMedia().mp4, sealed));
-    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", tone}));
-    ASSERT_TRUE(vxmtest::CopyReplacing(tone, ac4, "mp4a", "ac-4") && vxmtest::CopyReplacing(ac4, ac4, "esds", "dac4"));
-    const struct {
-        const wchar_t* lang;
-        const wchar_t* status[3];  // encrypted, AC-4, failed
-        const wchar_t* why[2];
-    } shown[] = {
-        {L"en", {L"Encrypted", L"Sound not supported", L"Failed"},
-         {L"The file is encrypted (copy-protected) and cannot be converted.",
-          L"The sound format AC-4 is not supported: the sound cannot be converted."}},
-        {L"de", {L"Verschl\u00fcsselt", L"Tonformat nicht unterst\u00fctzt", L"Fehlgeschlagen"},
-         {L"Die Datei ist verschl\u00fcsselt (kopiergesch\u00fctzt) und kann nicht konvertiert werden.",
-          L"Das Tonformat AC-4 wird nicht unterst\u00fctzt: Der Ton kann nicht konvertiert werden."}},
-    };
-    for (const auto& [lang, status, why] : shown) {
-        CVXMSettings::GetInstance()->LangID = lang;
-        IVXMMedia* media[2] = {CreateVXMMediaObject(nullptr), CreateVXMMediaObject(nullptr)};
-        for (int i = 0; i < 2; ++i) {
-            media[i]->SetSourcePath(Utf8ToWide(i == 0 ? sealed : ac4));
-            ASSERT_GE(media[i]->Probe(), 0);
-        }
-        CVXMMainFrameWnd* window = nullptr;
-        CMainPaneUI* pane = OpenWithRows(window, {media[0], media[1]});
-        ASSERT_NE(pane, nullptr);
+        const wchar_t* why[2] = {
+            de ? L"Die Datei ist verschl\u00fcsselt (kopiergesch\u00fctzt) und kann nicht konvertiert werden."
+               : L"The file is encrypted (copy-protected) and cannot be converted.",
+            de ? L"Das Tonformat AC-4 wird nicht unterst\u00fctzt: Der Ton kann nicht konvertiert werden."
+               : L"The sound format AC-4 is not supported: the sound cannot be converted."};
+        CMediaListItemUI *encrypted = pane->GetMediaList()->GetMediaItem(4), *sound = pane->GetMediaList()->GetMediaItem(5);
+        EXPECT_EQ(encrypted->GetStatusText(), de ? L"Verschl\u00fcsselt" : L"Encrypted");
+        EXPECT_EQ(sound->GetStatusText(), de ? L"Tonformat nicht unterst\u00fctzt" : L"Sound not supported");
+        pane->GetMediaList()->EnsureVisible(5);
         window->GetPaintManager()->UpdateLayout();
         for (int i = 0; i < 2; ++i) {
-            CMediaListItemUI* row = pane->GetMediaList()->GetMediaItem(i);
-            auto* label = dynamic_cast<CLabelUI*>(
-                window->GetPaintManager()->FindSubControlByName(row, L"ID_LABEL_ITEM_STATUS"));
-            EXPECT_EQ(row->GetStatusText(), status[i]);
-            ASSERT_TRUE(label && label->IsVisible() && !label->IsTextCut()) << i;
-            EXPECT_EQ(label->GetToolTip(), why[i]);
+            auto* status = dynamic_cast<CLabelUI*>(window->GetPaintManager()->FindSubControlByName(
+                pane->GetMediaList()->GetMediaItem(4 + i), L"ID_LABEL_ITEM_STATUS"));
+            ASSERT_TRUE(status && status->IsVisible() && !status->IsTextCut()) << "row " << 4 + i;
+            EXPECT_EQ(status->GetToolTip(), why[i]);
         }
         Save(window->GetWidget(), "unconvertible_rows_" + WideToUtf8(lang));
-        CMediaListItemUI* encrypted = pane->GetMediaList()->GetMediaItem(0);
         encrypted->StartConvert();
-        EXPECT_EQ(encrypted->GetStatusText(), status[2]);
-        EXPECT_EQ(encrypted->GetStatusToolTip(), why[0]);
         // The AC-4 sound's conversion ends as the engine ends it.
-        auto* sound = dynamic_cast<CVXMMediaBase*>(media[1]);
-        sound->m_nLastErrorFault = VXM_FAULT_SOUND_UNSUPPORTED;
-        sound->m_strLastErrorSubject = L"AC-4";
-        pane->OnJobFinished(media[1], 1);
-        EXPECT_EQ(pane->GetMediaList()->GetMediaItem(1)->GetStatusText(), status[2]);
-        EXPECT_EQ(pane->GetMediaList()->GetMediaItem(1)->GetStatusToolTip(), why[1]);
+        auto* data = dynamic_cast<CVXMMediaBase*>(unconvertible[1]);
+        data->m_nLastErrorFault = VXM_FAULT_SOUND_UNSUPPORTED;
+        data->m_strLastErrorSubject = L"AC-4";
+        pane->OnJobFinished(unconvertible[1], 1);
+        for (CMediaListItemUI* row : {encrypted, sound})
+            EXPECT_EQ(row->GetStatusText(), pane->GetMediaList()->GetMediaItem(0)->GetStatusText());  // failed
+        EXPECT_EQ(encrypted->GetStatusToolTip(), why[0]);
+        EXPECT_EQ(sound->GetStatusToolTip(), why[1]);
+        MediaStopper().Drain();
         pane->GetMediaList()->RemoveAll();  // the rows go; the media stay ours
         window->DestroyWindow();
         vxmtest::PumpPending();
-        for (IVXMMedia* m : media)
-            m->Release();
+        for (IVXMMedia* m : unconvertible) m->Release();
     }
     CVXMSettings::GetInstance()->LangID = L"auto";
     CLanguageManager::GetInstance()->SetLang(L"en");

@@ -411,6 +411,7 @@ TEST_F(CMainWindow, JoinSelectedLetsTheWindowDrawAndItsStopLeavesNothing)
     ASSERT_TRUE(MakeLiveClip(dir.File("Café.ts"), 1) && live.IsUp());
     CMediaListUI* list = pane->GetMediaList();
     list->RemoveAll();  // the fixture's rows
+    pane->RefreshConvertButton();  // none converts now
     for (const auto& [name, ms] : {std::pair{"Café.ts", 1000}, std::pair{"東京 live.ts", 19000}}) {
         IVXMMedia* media = CreateVXMMediaObject(nullptr);
         media->SetSourcePath(Utf8ToWide(dir.File(name)));
@@ -433,6 +434,7 @@ TEST_F(CMainWindow, JoinSelectedLetsTheWindowDrawAndItsStopLeavesNothing)
     auto* bar = static_cast<CProgressUI*>(window->GetPaintManager()->FindSubControlByName(row, L"ID_PROGRESS_ITEM_CONVERT"));
     WaitFor("the join's progress", [&] { return bar->GetValue() > 0 || !list->IsJoining(); });
     EXPECT_TRUE(list->IsJoining());
+    EXPECT_FALSE(Find(L"ID_BTN_CONVERT")->IsEnabled());  // a conversion meanwhile would wait on the join
     EXPECT_GT(ticks, atStart + 10);
     EXPECT_LT(bar->GetValue(), 500);
     WaitFor("the joining row on the screen", [&] { return ShownOnScreen(main); });
@@ -442,6 +444,7 @@ TEST_F(CMainWindow, JoinSelectedLetsTheWindowDrawAndItsStopLeavesNothing)
     WaitFor("the stopped join", [&] { return !list->IsJoining() && !row->IsStopping(); });
     EXPECT_EQ(row->GetStatusText(), CLanguageManager::GetInstance()->LoadStringW(170));
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("out/Join")));
+    EXPECT_TRUE(Find(L"ID_BTN_CONVERT")->IsEnabled());
     output = kept;
     window->OnCommand(ID_LIST_REMOVE_ALL);  // releases the media
 }

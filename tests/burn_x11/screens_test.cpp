@@ -6,7 +6,6 @@
 #include "IProfile.h"
 #include "MenuCommandIds.h"
 #include "MainPaneMaker.h"
-#include "MainFrameCommands.h"
 #include "MainPaneUI.h"
 #include "MediaListUI.h"
 #include "VXMMainFrameWnd.h"
@@ -23,7 +22,6 @@
 #include <QImage>
 #include <QString>
 
-#include <algorithm>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +58,8 @@ bool Save(CPaintManagerUI* manager, const char* name)
     return !image.isNull() && image.save(path, "PNG");
 }
 
+// Switched to German from the menu, the page also names its disc and draws
+// its menu preview in German; a title the user wrote stays as written.
 TEST(BurnScreens, TheBurnPageShowsItsMeterUnderTheRows)
 {
     SetMainPaneMaker(nullptr);
@@ -82,43 +82,23 @@ TEST(BurnScreens, TheBurnPageShowsItsMeterUnderTheRows)
     EXPECT_TRUE(window->GetPaintManager()->FindControl(L"ID_LAYOUT_BURNER_SIZE_FOOTER")->IsVisible());
     EXPECT_FALSE(window->GetPaintManager()->FindControl(L"ID_LABEL_DISC_SIZE")->GetText().empty());
     EXPECT_TRUE(Save(window->GetPaintManager(), "burn_page.png"));
-    pane->GetMediaList()->RemoveAll();
-    window->DestroyWindow();
-    vxmtest::PumpPending();
-}
 
-// Switched to German from the menu, the page names its disc and draws its
-// menu preview in German; a title the user wrote stays as written.
-TEST(BurnScreens, InGermanTheDiscTitleAndTheMenuPreviewAreGerman)
-{
-    SetMainPaneMaker(nullptr);
-    CFakeDesktop desktop;
-    auto* window = new CVXMMainFrameWnd(L"");
-    ASSERT_NE(window->Create(nullptr, L"Vexmora Professional", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 1024, 655), nullptr);
-    window->ShowWindow(true);
-    window->SelectPage(1);
-    CPaintManagerUI* manager = window->GetPaintManager();
-    CControlUI* title = manager->FindControl(L"ID_EDIT_DVD_MENU_TITLE");
-    CControlUI* preview = manager->FindControl(L"ID_BTN_CHANGE_TEMPLATE_IMG");
+    CControlUI* title = window->GetPaintManager()->FindControl(L"ID_EDIT_DVD_MENU_TITLE");
+    CControlUI* preview = window->GetPaintManager()->FindControl(L"ID_BTN_CHANGE_TEMPLATE_IMG");
     ASSERT_TRUE(title && preview);
     EXPECT_EQ(title->GetText(), L"My DVD");
     const QImage english(QString::fromStdWString(preview->GetBkImage()));
     ASSERT_FALSE(english.isNull());
-    const std::vector<std::wstring> languages = MainFrameLanguageIds();
-    const auto language = [&](const wchar_t* id) {
-        const auto at = std::find(languages.begin(), languages.end(), id);
-        return ID_LANGUAGE_AUTO + static_cast<UINT>(at - languages.begin());
-    };
-
-    window->OnCommand(language(L"de"));
+    window->OnCommand(ID_LANGUAGE_FIRST + 1);  // German
     EXPECT_EQ(title->GetText(), L"Meine DVD");
     const QImage german(QString::fromStdWString(preview->GetBkImage()));
     EXPECT_EQ(german.size(), english.size());
     EXPECT_NE(german, english);
-    EXPECT_TRUE(Save(manager, "burn_page_de.png"));
+    EXPECT_TRUE(Save(window->GetPaintManager(), "burn_page_de.png"));
     title->SetText(L"Urlaub am Meer");
-    window->OnCommand(language(L"en"));
+    window->OnCommand(ID_LANGUAGE_FIRST);  // English
     EXPECT_EQ(title->GetText(), L"Urlaub am Meer");
+    pane->GetMediaList()->RemoveAll();
     window->DestroyWindow();
     vxmtest::PumpPending();
 }

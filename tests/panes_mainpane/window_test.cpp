@@ -883,6 +883,7 @@ TEST_F(CRowMenuTest, EveryEntryRunsItsOwnCommandWhenItsStateAllowsIt)
     list->SelectItem(0, true);
     list->SelectMultiItem(1, true);
     EXPECT_TRUE(Pick(cafe, L"Join Selected Files"));
+    ASSERT_TRUE(vxmtest::PumpUntil([&] { return !list->IsJoining(); }));  // off the UI thread
     EXPECT_EQ(media[0]->joinedWith, (std::vector<IVXMMedia*>{media[1].get()}));
     EXPECT_FALSE(Pick(cafe, L"Unjoin All Files"));
     EXPECT_TRUE(Pick(cafe, L"Join All Files"));

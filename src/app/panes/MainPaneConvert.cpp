@@ -41,7 +41,9 @@ void CMainPaneUI::HideConvertHint()
 
 bool CMainPaneUI::IsConverting() const
 {
-    return m_queue.AnyConverting() || m_queue.AnyStopping() || m_queue.AnySavingTags();
+    // "Join Selected Files" counts from its start to its end, stopped or not.
+    return m_queue.AnyConverting() || m_queue.AnyStopping() || m_queue.AnySavingTags() ||
+           (m_mediaList && m_mediaList->IsJoining());
 }
 
 void CMainPaneUI::OnConvertClick()

@@ -636,7 +636,7 @@ int CMainPaneUI::ContextArea(POINT client) const
 
 void CMainPaneUI::JoinSelected()
 {
-    if (m_mediaList) m_mediaList->JoinSelected();
+    if (m_mediaList && m_mediaList->JoinSelected()) RefreshConvertButton();
 }
 
 // ---- notifications ----------------------------------------------------------------------
@@ -710,8 +710,8 @@ void CMainPaneUI::Notify(TNotifyUI& msg)
     const std::wstring name = sender ? sender->GetName() : std::wstring();
     const bool lParamIsMode = msg.lParam != 0 ? m_burn : !m_burn;
 
-    if (type == L"item_stopped" && sender && sender == m_mediaList) {
-        RefreshConvertButton();  // a row's stop ended: it may start again
+    if ((type == L"item_stopped" || type == L"join_ended") && sender && sender == m_mediaList) {
+        RefreshConvertButton();  // a row's stop or the join ended: it may start again
         return;
     }
     // The list's rows report through the same paint manager.

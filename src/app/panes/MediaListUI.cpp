@@ -823,6 +823,7 @@ void CMediaListUI::OnJoinDone(IVXMMedia* base)
     m_joinRun.reset();
     if (CMediaListItemUI* row = FindItem(base)) row->OnJoinDone();
     for (IVXMMedia* media : std::exchange(m_afterJoin, {})) ReleaseLater(media);
+    if (GetManager()) GetManager()->SendNotify(this, L"join_ended", reinterpret_cast<WPARAM>(base), m_burnList ? 1 : 0);
 }
 
 bool CMediaListUI::HandleNotify(TNotifyUI& msg)

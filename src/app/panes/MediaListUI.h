@@ -198,7 +198,8 @@ private:
     void ShowJoined(CMediaListItemUI* row, bool joined, bool firstSilent);
     bool FirstRowSilent() const;
     // The join of the selected rows has ended: its first row shows it, the
-    // media removed meanwhile go.
+    // media removed meanwhile go, and "join_ended" (wParam the first media)
+    // tells the pane.
     void OnJoinDone(IVXMMedia* base);
     void MoveChildrenAfter(CMediaListItemUI* parent, int oldIndex);
     void ReleaseRow(CMediaListItemUI* row);

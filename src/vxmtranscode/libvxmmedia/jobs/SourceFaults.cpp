@@ -1,6 +1,7 @@
 #include "SourceFaults.h"
 
 #include "EngineLog.h"
+#include "FaultSentence.h"
 #include "VXMMediaBase.h"
 #include "platform/text.h"
 
@@ -9,26 +10,6 @@ namespace {
 constexpr const char* kLogCategory = "ConvertDriver";
 
 }  // namespace
-
-std::wstring FaultSentence(int fault, const std::wstring& subject)
-{
-    switch (fault) {
-    case VXM_FAULT_ENCRYPTED:
-        return L"The file is encrypted (copy-protected) and cannot be converted.";
-    case VXM_FAULT_NO_SAMPLES:
-        return L"The file holds no samples: it is the header of a stream alone (an initialisation segment), with "
-               L"nothing to convert.";
-    case VXM_FAULT_SOUND_UNSUPPORTED:
-        return subject.empty() ? L"The sound format is not supported: the sound cannot be converted."
-                               : L"The sound format " + subject + L" is not supported: the sound cannot be converted.";
-    case VXM_FAULT_NO_SOUND:
-        return L"The source has no sound, so it cannot be converted to a sound format.";
-    case VXM_FAULT_WEBVTT_AS_SRT:
-        return L"The subtitle file " + subject + L" is WebVTT, not SubRip: it cannot be read as an SRT file.";
-    default:
-        return {};
-    }
-}
 
 void NoteFault(CVXMMediaBase& data, int fault, const std::wstring& subject)
 {

@@ -1,13 +1,10 @@
-// The engine's words for a fault the program words itself (VXM_MEDIA_FAULT),
-// and the refusal of a source no conversion gets past.
+// A run's fault (VXM_MEDIA_FAULT) noted on its media, and the refusal of a
+// source no conversion gets past.
 #pragma once
 #include <string>
 #include <vector>
 
 class CVXMMediaBase;
-
-// The fault in English (the log and hosts read the last error).
-std::wstring FaultSentence(int fault, const std::wstring& subject);
 
 // Notes a failed run's fault (0: none) as the media's last error.
 void NoteFault(CVXMMediaBase& data, int fault, const std::wstring& subject);

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <string_view>
 
+#include "FaultSentence.h"
 #include "IVXMMedia.h"
 #include "platform/codepage.h"
 #include "platform/text.h"
@@ -173,7 +173,7 @@ int code_page_of_charenc(const char* charenc)
 {
     if (!charenc || !*charenc) return 1;
     for (const VXM_CODE_PAGE& row : CodePageTable())
-        if (row.number > 1 && strcasecmp(row.iconvName, charenc) == 0) return static_cast<int>(row.number);
+        if (row.number > 1 && av_strcasecmp(row.iconvName, charenc) == 0) return static_cast<int>(row.number);
     return 1;
 }
 
@@ -224,8 +224,7 @@ SubtitleText read_subtitle_text(const std::string& filename_value, long code_pag
         if (opened == "webvtt" && expected && strcmp(expected, "srt") == 0) {  // the web players' format
             problem->fault = VXM_FAULT_WEBVTT_AS_SRT;
             problem->subject = name;
-            problem->message =
-                "The subtitle file " + name + " is WebVTT, not SubRip: it cannot be read as an SRT file.";
+            problem->message = WideToUtf8(FaultSentence(problem->fault, Utf8ToWide(name)));
         }
     }
     read_script_metrics(text, out);

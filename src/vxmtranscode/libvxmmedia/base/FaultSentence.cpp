@@ -1,0 +1,23 @@
+#include "FaultSentence.h"
+
+#include "IVXMMedia.h"
+
+std::wstring FaultSentence(int fault, const std::wstring& subject)
+{
+    switch (fault) {
+    case VXM_FAULT_ENCRYPTED:
+        return L"The file is encrypted (copy-protected) and cannot be converted.";
+    case VXM_FAULT_NO_SAMPLES:
+        return L"The file holds no samples: it is the header of a stream alone (an initialisation segment), with "
+               L"nothing to convert.";
+    case VXM_FAULT_SOUND_UNSUPPORTED:
+        return subject.empty() ? L"The sound format is not supported: the sound cannot be converted."
+                               : L"The sound format " + subject + L" is not supported: the sound cannot be converted.";
+    case VXM_FAULT_NO_SOUND:
+        return L"The source has no sound, so it cannot be converted to a sound format.";
+    case VXM_FAULT_WEBVTT_AS_SRT:
+        return L"The subtitle file " + subject + L" is WebVTT, not SubRip: it cannot be read as an SRT file.";
+    default:
+        return {};
+    }
+}
