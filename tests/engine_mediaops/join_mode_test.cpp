@@ -54,9 +54,15 @@ std::set<std::string> Listing(const std::string& folder)
     return names;
 }
 
+// The rows' files, all cut from one picture and tone: pieces as HLS saves them (TRIM: the first one's start and
+// the last one's end trimmed by half a second), of a stream whose 33-bit clock wraps after the second, of a
+// segmenter's MP4 or raw AAC, or two files of different sizes.
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES };
+constexpr int kTrimMs = 500;
+
 struct ROW {
     const char* name;
-    bool wrap;          // pieces of a stream whose 33-bit clock wraps after the second, else as HLS saves them
+    PIECES pieces;
     int profile;        // MP4 (H.264) 0, MP3 22
     int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
 };
@@ -69,20 +75,37 @@ protected:
         setenv("XDG_DATA_HOME", m_dir.File("data").c_str(), 1);  // the journal of temporaries: this test's own
         g_pProfileManager = m_manager = new CProfileManager(Utf8ToWide(m_dir.File("out")));
         ASSERT_TRUE(m_manager->LoadProfiles(Utf8ToWide(std::string(VXM_SOURCE_DIR) + "/data/profiles.xml")));
-        // Six pieces of a second of a picture and a tone whose pitch steps every tenth of a second, H.264 + AAC.
+        // Six seconds of a picture and a tone whose pitch steps every tenth of a second, H.264 + AAC, in pieces.
         std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=r=25:s=320x240:d=6", "-f", "lavfi", "-i",
                                       "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
                                       "libx264", "-g", "25", "-c:a", "aac"};
-        const std::string name = m_dir.File("Café 東京 %d.ts");
-        if (GetParam().wrap)
+        const PIECES kind = GetParam().pieces;
+        const std::string ext = kind == MP4 || kind == SIZES ? ".mp4" : kind == ADTS ? ".aac" : ".ts";
+        const auto piece = [&](int i) { return m_dir.File("Café 東京 " + std::to_string(i) + ext); };
+        const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
+        if (kind == WRAP)
             args.insert(args.end(), {"-output_ts_offset", "95441", "-f", "segment", "-segment_format", "mpegts",
                                      "-segment_time", "1", name});
-        else
-            args.insert(args.end(), {"-f", "hls", "-hls_time", "1", "-hls_segment_filename", name, m_dir.File("a.m3u8")});
+        else if (kind == HLS || kind == TRIM)
+            args.insert(args.end(),
+                        {"-f", "hls", "-hls_time", "1", "-hls_segment_filename", name, m_dir.File("a.m3u8")});
+        else  // PCM, so that each of the two sizes holds as much sound as picture
+            args.insert(args.end(), {"-c:a", kind == SIZES ? "pcm_s16le" : "aac", m_reference = whole});
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
-        for (int i = 0; fs::exists(m_dir.File("Café 東京 " + std::to_string(i) + ".ts")); ++i)
-            m_pieces.push_back(m_dir.File("Café 東京 " + std::to_string(i) + ".ts"));
-        ASSERT_EQ(m_pieces.size(), 6u);
+        EXPECT_TRUE((kind != MP4 && kind != ADTS) ||  // cut by a segmenter
+                    vxmtest::RunFfmpeg({"-i", whole, kind == ADTS ? "-vn" : "-sn", "-c", "copy", "-f", "segment",
+                                        "-segment_time", "1", "-segment_format", kind == MP4 ? "mp4" : "adts", name}));
+        for (int i = 0; kind == SIZES && i < 2; ++i)
+            EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", "3.2", "-i", whole, "-s", i ? "480x270" : "320x240",
+                                            "-c:a", "aac", "-ar", "48000", piece(i)}));
+        for (int i = 0; fs::exists(piece(i)); ++i)
+            m_pieces.push_back(piece(i));
+        ASSERT_GE(m_pieces.size(), 2u);
+        if (m_reference.empty()) {
+            m_reference = "concat:";
+            for (const std::string& piece : m_pieces)
+                m_reference += piece + (piece == m_pieces.back() ? "" : "|");
+        }
     }
     void TearDown() override
     {
@@ -102,6 +125,10 @@ protected:
             m_media.back()->SetOutputFolder(Utf8ToWide(m_dir.File("out")));
             m_media.front()->AddJoinMedia(m_media.back().get());
         }
+        if (GetParam().pieces == TRIM) {
+            m_media.front()->SetStartTime(kTrimMs);
+            m_media.back()->SetEndTime(m_media.back()->GetDuration() - kTrimMs);
+        }
         m_media.front()->StartConvert(m_manager->FindProfileById(GetParam().profile), window.Get(), 0);
         return m_media.front().get();
     }
@@ -110,6 +137,7 @@ protected:
     std::string m_dataHome;
     CProfileManager* m_manager = nullptr;
     std::vector<std::string> m_pieces;
+    std::string m_reference;  // what the joined sound is measured against
     std::vector<std::unique_ptr<CVXMMediaImpl>> m_media;
 };
 
@@ -122,22 +150,21 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
     ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
     for (const CPosted& posted : window.Messages())
         EXPECT_TRUE(posted.message != WM_VXM_JOB_FINISHED || posted.wParam == 0);
-    EXPECT_NEAR(ProbeDurationMs(out), 6000, 100);  // the pieces' six seconds
-    std::string joined = "concat:";
-    for (const std::string& piece : m_pieces)
-        joined += piece + (piece == m_pieces.back() ? "" : "|");
-    const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(joined, m_dir.File("source.raw"));
+    const int trim = GetParam().pieces == TRIM ? kTrimMs : 0;
+    EXPECT_NEAR(ProbeDurationMs(out), 6000 - 2 * trim, 100);  // the six seconds, less what is trimmed
+    const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(m_reference, m_dir.File("source.raw"));
     auto lag = [&](double t) {  // ms: the best match of 0.4 s of the output's sound at t s against the sources'
         std::pair<double, long> best{-1e300, 0};
-        for (long d = -kRate * 3 / 10, at = t * kRate; d <= kRate * 3 / 10; ++d) {
+        for (long d = -kRate * 3 / 10, at = t * kRate, from = at + trim * kRate / 1000; d <= kRate * 3 / 10; ++d) {
             double sum = 0;
             for (long k = 0; k < kRate * 4 / 10; ++k)
-                sum += double(made.at(at + k)) * source.at(at + d + k);
+                sum += double(made.at(at + k)) * source.at(from + d + k);
             best = std::max(best, {sum, d});
         }
         return best.second * 1000.0 / kRate;
     };
-    EXPECT_NEAR(lag(5.3), lag(0.3), 25) << "lag in the first piece " << lag(0.3);
+    const double last = 5.3 - 1.5 * trim / 1000;  // in the last piece
+    EXPECT_NEAR(lag(last), lag(0.3 - trim / 2000.0), 25) << "lag in the first piece " << lag(0.3 - trim / 2000.0);
     int silent = 0;  // 10 ms windows
     for (std::size_t at = kRate / 20; at + kRate / 20 < made.size(); at += kRate / 100)
         silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
@@ -183,11 +210,15 @@ TEST_P(KilledJoin, LeavesNothingUnderAFinalNameAndTheNextStartRemovesWhatItLeft)
 
 const auto kRowName = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
-                         ::testing::Values(ROW{"HlsToMp4", false, 0}, ROW{"HlsToMp3", false, 22},
-                                           ROW{"WrappingClockToMp4", true, 0}, ROW{"WrappingClockToMp3", true, 22}),
+                         ::testing::Values(ROW{"HlsToMp4", HLS, 0}, ROW{"HlsToMp3", HLS, 22},
+                                           ROW{"WrappingClockToMp4", WRAP, 0}, ROW{"WrappingClockToMp3", WRAP, 22},
+                                           ROW{"TrimmedToMp4", TRIM, 0}, ROW{"TrimmedToMp3", TRIM, 22},
+                                           ROW{"SegmentedMp4ToMp4", MP4, 0}, ROW{"SegmentedMp4ToMp3", MP4, 22},
+                                           ROW{"RawAacToMp4", ADTS, 0}, ROW{"RawAacToMp3", ADTS, 22},
+                                           ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
-                         ::testing::Values(ROW{"PiecesOfOneStream", false, 0, 1}, ROW{"PartsThatDiffer", false, 0, 3}),
+                         ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),
                          kRowName);
 
 }  // namespace

@@ -459,6 +459,23 @@ TEST_F(ConvertDriver, AnInProcessStepReportsProgressOnEveryThirdCallAndItsEndAsA
     EXPECT_EQ(messages[5].wParam, 0);
 }
 
+// A join step that reads the parts again counts as one more pass over them: 379.5 s of each step are 19 %
+// of the parts' 1000 s and the join's 1000 s, then 38 %.
+TEST_F(ConvertDriver, AJoinStepThatReadsThePartsAgainCountsAsOneMorePassOverThem)
+{
+    g_RunnerHooks.pfnTranscode = &TranscodeWithProgress;
+    std::vector<long long> progress;
+    IVXMMedia* media = NewMedia(Steps(Step(L"ffmpeg parts", PASS_ENCODE_1, L"", L"", JOB_TYPE_FFMPEG),
+                                      Step(L"ffmpeg join", PASS_CONCAT, L"", L"", JOB_TYPE_FFMPEG)));
+    media->SetDuration(1000000);
+    media->StartConvert(nullptr, m_window.Get(), 0);
+    ASSERT_TRUE(m_window.WaitFinished());
+    for (const CPosted& m : m_window.MessagesFor(Param(media)))
+        if (m.message == WM_VXM_CONVERT_PROGRESS)
+            progress.push_back(m.wParam);
+    EXPECT_EQ(progress, (std::vector<long long>{180, 180, 370, 370, 1000}));
+}
+
 std::atomic<int> g_threadsInStep{0};
 CEvent g_stepsMayCount{true, false};
 

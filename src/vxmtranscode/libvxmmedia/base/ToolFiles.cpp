@@ -1,5 +1,6 @@
 #include "ToolFiles.h"
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -193,13 +194,14 @@ int BuildTwoDToThreeDScript(const std::wstring& sourcePath, std::wstring& script
     return WriteTwoDToThreeDScript(sourcePath, scriptPath, settings, name, cachePath);
 }
 
-int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath, EConcatList kind)
+int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath, EConcatList kind,
+                    const std::vector<double>& durations)
 {
     if (inputs.empty() || listPath.empty())
         return -1;
     std::string text;
-    for (const std::wstring& input : inputs) {
-        std::string path = WideToUtf8(input);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::string path = WideToUtf8(inputs[i]);
         if (path.empty() || path.find_first_of("\r\n") != std::string::npos)
             return -1;
         if (kind == EConcatList::Protocol) {
@@ -214,6 +216,11 @@ int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring&
                 quoted += c;
         }
         text += "file '" + quoted + "'\n";
+        if (i < durations.size() && durations[i] > 0) {
+            char number[32];
+            const auto end = std::to_chars(number, number + sizeof number, durations[i], std::chars_format::fixed, 6);
+            text += "duration " + std::string(number, end.ptr) + "\n";
+        }
     }
     FilePtr file = OpenForWriting(listPath);
     bool ok = file && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();

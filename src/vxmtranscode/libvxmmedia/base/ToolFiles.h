@@ -48,6 +48,8 @@ int WriteConcatListFile(const std::vector<std::wstring>& inputs, std::wstring& o
 // "file '<path>'", or one "file:<path>" a line for its concatf protocol,
 // which reads the files as one stream of bytes.
 enum class EConcatList { Demuxer, Protocol };
-// Writes such a list at `listPath`. 0, or -1 as WriteConcatListFile.
+// Writes such a list at `listPath`; a demuxer's list gives an input the
+// duration in seconds `durations` holds for it (none where it holds none or
+// 0). 0, or -1 as WriteConcatListFile.
 int WriteConcatList(const std::vector<std::wstring>& inputs, const std::wstring& listPath,
-                    EConcatList kind = EConcatList::Demuxer);
+                    EConcatList kind = EConcatList::Demuxer, const std::vector<double>& durations = {});

@@ -176,8 +176,8 @@ bool IsDiscMedia(const CVXMMediaBase& data)
     return data.m_nMediaKind != 0;
 }
 
-// Takes the next step off the queue and checks its input (unless told not
-// to). 0, or the code the conversion ends with.
+// Takes the next step off the queue, checks its input (unless told not to)
+// and readies it. 0, or the code the conversion ends with.
 int TakeNextStep(CCmdFFplay& runner, VXM_JOB_COMMAND& job, bool testInput = true)
 {
     if (!PopJob(runner.m_vecJobQueue, runner.m_pCurrentJob, runner.m_bTrackPosition, job)) {
@@ -187,6 +187,10 @@ int TakeNextStep(CCmdFFplay& runner, VXM_JOB_COMMAND& job, bool testInput = true
     if (testInput && !job.strInput.empty() && !IsDeviceInput(job.strInput) && !FileExists(job.strInput)) {
         LogMessageA(kLogCategory, "the input \"%s\" of a job step cannot be opened", Utf8(job.strInput).c_str());
         return -2;
+    }
+    if (job.prepare && !job.prepare()) {
+        LogMessageA(kLogCategory, "a job step could not be readied: %s", Utf8(job.strCmdLine).c_str());
+        return 1;
     }
     return 0;
 }
@@ -494,6 +498,10 @@ void ConvertStart(const VXM_CONVERT_TARGET& target, IProfile* profile, HWND hNot
                                              [](const auto& step) { return step && step->nType == JOB_TYPE_WMV; });
     if (profile && !wmvJoin)
         runner->m_strPartialOutput = UsePartialOutput(runner->m_vecJobQueue, data.m_strOutputFile);
+    // A join step that reads the parts again counts as one more pass over them.
+    const auto rereads = [](const auto& step) { return step && step->nPassKind == PASS_CONCAT; };
+    if (std::ranges::any_of(runner->m_vecJobQueue, rereads))
+        runner->m_nJoinLength = data.GetEffectiveDuration() / (data.m_bDoubleLength ? 2 : 1);
 
     VXM_JOB_COMMAND job;
     // A CD track's input is the drive: it is not opened to test it.
@@ -579,7 +587,12 @@ void ConvertReportProgress(const VXM_CONVERT_TARGET& target, int who)
 {
     const bool player = who == 1;
     IVXMMedia& media = *target.pMedia;
-    const int length = player ? media.GetDuration() : media.GetClipLength();
+    int length = player ? media.GetDuration() : media.GetClipLength();
+    if (!player) {
+        std::lock_guard<std::mutex> lock(ConvertRunnerLock());
+        if (const CCmdFFplay* runner = target.pData->m_pConvertRunner)
+            length += runner->m_nJoinLength;
+    }
     float percent = 0.0f;
     if (length != 0) {
         const float position = player ? media.GetPreviewPosition() : media.GetConvertPosition();

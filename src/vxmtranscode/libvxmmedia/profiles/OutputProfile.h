@@ -12,6 +12,7 @@
 #include "ProfileCodes.h"
 #include "ProfileRecords.h"
 
+class CCmdOpts;
 class CVXMMediaBase;
 struct VXM_JOB_COMMAND;
 struct VXM_BUILD_VALUES;
@@ -129,10 +130,12 @@ public:
                               std::vector<std::wstring>& outputs, std::vector<std::wstring>& videoStreams,
                               std::vector<std::wstring>& audioStreams,
                               std::vector<std::unique_ptr<VXM_JOB_COMMAND>>& queue, CVXMMediaBase* parent);
-    // Appends the steps that join the part files into joinedOutput; empties parts.
+    // Appends the steps that join the part files into joinedOutput; empties
+    // parts. `sound`: the parts hold their sound as PCM, which the join
+    // encodes with these options (null: the parts are joined as they are).
     virtual int BuildJoinCommands(CVXMMediaBase* media, const std::wstring& joinedOutput,
                                   std::vector<std::unique_ptr<VXM_JOB_COMMAND>>& queue,
-                                  std::vector<std::wstring>& parts);
+                                  std::vector<std::wstring>& parts, const CCmdOpts* sound = nullptr);
 
     // Keeps the limits that item's current value imposes on other items
     // installed. Like the two below, it takes no lock: the caller holds

@@ -19,8 +19,8 @@ extern void BuildTsMuxerRemuxCommands(const std::wstring&, const std::wstring&, 
     __attribute__((weak));
 extern void BuildApeCommands(const std::wstring&, VXM_JOB_QUEUE&, COutputProfile*, CVXMMediaBase*,
                              const std::wstring*) __attribute__((weak));
-extern void BuildJoinRoute(CVXMMediaBase*, COutputProfile*, const std::wstring&, VXM_JOB_QUEUE&,
-                           const std::vector<std::wstring>&) __attribute__((weak));
+extern int BuildJoinRoute(CVXMMediaBase*, COutputProfile*, const std::wstring&, VXM_JOB_QUEUE&,
+                          const std::vector<std::wstring>&, const CCmdOpts*) __attribute__((weak));
 
 namespace {
 
@@ -143,9 +143,13 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
                           !media->m_lstVideo.empty() && !hardware && vcodec != L"x265";
 
     // A tool step of engine mp4creator is what turns raw streams into the MP4.
-    bool hasMp4Creator = false;
-    for (const auto& command : m_lstCommands)
+    // APE and tsMuxeR steps encode from their own intermediate files.
+    bool hasMp4Creator = false, outsideSound = false;
+    for (const auto& command : m_lstCommands) {
         hasMp4Creator = hasMp4Creator || command->m_nEngine == PROFILE_ENGINE_MP4CREATOR;
+        outsideSound = outsideSound || command->m_nEngine == PROFILE_ENGINE_MAC ||
+                       command->m_nEngine == PROFILE_ENGINE_TSMUXER;
+    }
 
     VXM_MUX_PATHS mux;
     std::wstring encodePath;
@@ -191,6 +195,12 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
     }
     if (encodePath.empty())
         return -1;
+    // A join of parts encoded one by one encodes their sound once, at the
+    // join, where the parts' encoders would each add their delay and padding;
+    // not where the sound is copied, or muxed from raw streams.
+    if (joins && values.input.empty())
+        values.soundAtJoin = !IsAudioDisabled() && GetAudioCodec() != L"Original" && !rawVideoCopied &&
+                             m_nMuxKind != PROFILE_MUX_TSMUXER && !outsideSound;
 
     if (GetProfileFlag()) {
         BuildSubtitleCommand(queue, this, media, outputFolder);
@@ -276,7 +286,8 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
             joined = BuildJoinCommands(media, mux.videoStream, queue, videoStreams);
             joined |= BuildJoinCommands(media, mux.audioStream, queue, audioStreams);
         } else {
-            joined = BuildJoinCommands(media, media->m_strOutputFile, queue, outputs);
+            joined = BuildJoinCommands(media, media->m_strOutputFile, queue, outputs,
+                                       values.soundAtJoin ? &values.joinOutput : nullptr);
         }
         missing = missing || joined != 0;
     }
@@ -291,7 +302,7 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
 }
 
 int COutputProfile::BuildJoinCommands(CVXMMediaBase* media, const std::wstring& joinedOutput, VXM_JOB_QUEUE& queue,
-                                      std::vector<std::wstring>& parts)
+                                      std::vector<std::wstring>& parts, const CCmdOpts* sound)
 {
     if (!media) {
         parts.clear();
@@ -302,9 +313,9 @@ int COutputProfile::BuildJoinCommands(CVXMMediaBase* media, const std::wstring& 
         parts.clear();
         return -1;
     }
-    BuildJoinRoute(media, this, joinedOutput, queue, parts);
+    const int result = BuildJoinRoute(media, this, joinedOutput, queue, parts, sound);
     parts.clear();
-    return 0;
+    return result;
 }
 
 int BuildMediaCommands(IVXMMedia* media, IProfile* profile, VXM_JOB_QUEUE& queue)

@@ -146,8 +146,27 @@ struct CBuild {
     std::wstring Aspect() { return GetAspectText(v, p->GetAspect()); }
     void Queue(CFFMpegOpts& o, int passKind, int flag = 1, bool withMedia = true)
     {
+        if (v.soundAtJoin)
+            WriteForJoin(o);
         AddOutputPath(o, a.encodePath);
         o.AddJobCommand(*a.queue, passKind, m->m_strSourcePath, withMedia ? m : nullptr, flag, a.encodePath);
+    }
+    // A join's part goes to NUT, which times each stream as finely as its
+    // encoder, or to Matroska for a Matroska or WebM output (which keeps its
+    // subtitles there). The options of the profile's container are the join's.
+    void WriteForJoin(CFFMpegOpts& o)
+    {
+        std::wstring container;
+        for (const VXM_CMD_OPTION& option : o.GetOptions()) {
+            const std::wstring& name = option.strName;
+            const bool format = name == L"-f" || name.starts_with(L"-f ");
+            if (!format && name != L"-movflags" && name != L"-metadata" && name != L"-vtag")
+                continue;
+            v.joinOutput.SetOption(name, L"%s", option.strValue.c_str());
+            if (format)
+                container = name == L"-f" ? option.strValue : name.substr(3);
+        }
+        o.SetOption(L"-f", L"%s", container == L"matroska" || container == L"webm" ? L"matroska" : L"nut");
     }
     // Pass-log base in the engine's temporary folder, a journaled name; the
     // media deletes its files when the conversion ends.
@@ -298,20 +317,26 @@ void AddAudioOptions(CBuild& b, const AudioPart& part, bool markOff = true)
     auto value = [](const std::wstring& shown, const wchar_t* standIn) {
         return shown.empty() && standIn ? std::wstring(standIn) : shown;
     };
-    b.opts.SetOption(L"-acodec", L"%s", e.name.c_str());
+    // A join's part keeps its sound as PCM at the output's rate and
+    // channels; the join encodes it.
+    CCmdOpts& encode = b.v.soundAtJoin ? b.v.joinOutput : b.opts;
+    b.opts.SetOption(L"-acodec", L"%s", b.v.soundAtJoin ? L"pcm_s16le" : e.name.c_str());
+    encode.SetOption(L"-acodec", L"%s", e.name.c_str());
     const std::wstring bitrate = value(b.Ab(), part.bitrate);
     if (e.bitrate && !bitrate.empty())
-        b.opts.SetOption(L"-b:a", L"%sk%s%s", bitrate.c_str(), e.extra.empty() ? L"" : L" ", e.extra.c_str());
+        encode.SetOption(L"-b:a", L"%sk%s%s", bitrate.c_str(), e.extra.empty() ? L"" : L" ", e.extra.c_str());
     else if (!e.extra.empty())
-        b.opts.AddFlag(e.extra);
+        encode.AddFlag(e.extra);
     if (!e.resample)
         return;
     const std::wstring rate = value(b.p->GetSampleRate(), part.rate);
     const std::wstring channels = value(b.p->GetChannel(), part.channels);
-    if (!rate.empty())
-        b.opts.SetOption(L"-ar", L"%s", rate.c_str());
-    if (!channels.empty())
-        b.opts.SetOption(L"-ac", L"%s", channels.c_str());
+    for (CCmdOpts* opts : {static_cast<CCmdOpts*>(&b.opts), &encode}) {
+        if (!rate.empty())
+            opts->SetOption(L"-ar", L"%s", rate.c_str());
+        if (!channels.empty())
+            opts->SetOption(L"-ac", L"%s", channels.c_str());
+    }
 }
 
 void AvcCommon(const VXM_BUILD_ARGS& a, bool ps3)
@@ -351,9 +376,10 @@ void AvcCommon(const VXM_BUILD_ARGS& a, bool ps3)
     b.QueuePasses(CBuild::PassOption, b.m->m_bHasVideo != 0, PASS_ENCODE_1, PASS_ENCODE_1, PASS_ENCODE_2);
 }
 
+// The output's thumbnail; a join's part makes none (the joined file has its first part's).
 void ThumbnailStep(const VXM_BUILD_ARGS& a)
 {
-    if (a.thumbnailPath.empty() || !a.media->m_bHasVideo)
+    if (a.thumbnailPath.empty() || !a.media->m_bHasVideo || a.parent)
         return;
     CFFMpegOpts t;
     t.AddFlag(L"-y");

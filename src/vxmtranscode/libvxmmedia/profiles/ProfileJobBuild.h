@@ -44,6 +44,11 @@ struct VXM_BUILD_VALUES {
     // What the steps read instead of the source (a join read as one input);
     // empty: the source.
     std::wstring input;
+    // The parts of a join keep their processed sound as PCM (in NUT or
+    // Matroska); the join encodes it once with joinOutput's sound options
+    // and writes the container they name.
+    bool soundAtJoin = false;
+    CFFMpegOpts joinOutput;
 };
 
 // The shapes an output's frame may be shown in.

@@ -2,6 +2,7 @@
 // through the concat list when it can be written, else by the extension. The
 // parts are the job's working files under journaled temporary names, and the
 // join writes the joined output, which the driver names as every output.
+#include "EngineLog.h"
 #include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "ProfileMuxSteps.h"
@@ -63,24 +64,67 @@ void BuildConcatJoinCommands(CVXMMediaBase* media, COutputProfile* profile, cons
     ffmpeg.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, joined);
 }
 
-void BuildConcatListJoinCommands(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joined,
-                                 const std::wstring& listPath, VXM_JOB_QUEUE& queue)
+// A transcoder step that reads the files of the concat list in order.
+CFFMpegOpts ListReader(const std::wstring& listPath)
 {
     CFFMpegOpts ffmpeg;
     // Absolute paths in the list are refused without -safe 0.
-    ffmpeg.SetOption(L"-f concat -safe 0 -i", L"%s -c copy", QuoteArgument(listPath).c_str());
+    ffmpeg.SetOption(L"-f concat -safe 0 -i", L"%s", QuoteArgument(listPath).c_str());
+    return ffmpeg;
+}
+
+void BuildConcatListJoinCommands(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joined,
+                                 const std::wstring& listPath, VXM_JOB_QUEUE& queue)
+{
+    CFFMpegOpts ffmpeg = ListReader(listPath);
+    ffmpeg.AddFlag(L"-c copy");
     AddTargetFlags(ffmpeg, profile);
     AddOutputPath(ffmpeg, joined);
     ffmpeg.AddJobCommand(queue, PASS_JOIN, media->m_strSourcePath, nullptr, 0, joined);
 }
 
+// Parts that hold their sound as PCM: one step reads them in order, copies
+// the picture (and the subtitles an MKV part keeps) and encodes the sound
+// once, so no encoder's delay or padding comes between two parts. Right
+// before it runs, the list places each part by the parts as written.
+void BuildSoundJoinCommand(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joined,
+                           const std::wstring& listPath, const std::vector<std::wstring>& pieces,
+                           const CCmdOpts& sound, VXM_JOB_QUEUE& queue)
+{
+    CFFMpegOpts ffmpeg = ListReader(listPath);
+    AddTargetFlags(ffmpeg, profile);
+    ffmpeg.SetOption(L"-c:v", L"copy");
+    ffmpeg.SetOption(L"-c:s", L"copy");
+    for (const VXM_CMD_OPTION& option : sound.GetOptions())
+        ffmpeg.SetOption(option.strName, L"%s", option.strValue.c_str());
+    // Where two parts' sounds meet a little apart (each picture starts on its
+    // own frame), the sound goes on; a larger gap is silence, an overlap is cut.
+    ffmpeg.SetOption(L"-af", L"aresample=async=1:min_hard_comp=0.03");
+    AddOutputPath(ffmpeg, joined);
+    ffmpeg.AddJobCommand(queue, PASS_CONCAT, media->m_strSourcePath, nullptr, 0, joined);
+    queue.back()->prepare = [listPath, pieces] { return PlaceJoinParts(listPath, pieces) == 0; };
+}
+
+// APE parts hold their sound whole: the join decodes them in order into one
+// WAV file, which it compresses.
+void BuildApeJoinCommands(CVXMMediaBase* media, const std::wstring& joined, const std::wstring& listPath,
+                          VXM_JOB_QUEUE& queue)
+{
+    const std::wstring wav = RecordPartialPath(EngineTempFolder() + L"/join.wav");
+    media->m_vecJobTempFiles.push_back(wav);
+    CFFMpegOpts decode = ListReader(listPath);
+    decode.AddFlag(L"-vn");
+    decode.SetOption(L"-acodec", L"pcm_s16le");
+    QueueApeCompression(decode, wav, joined, queue, {PASS_CONCAT, media->m_strSourcePath, nullptr, 0});
+}
+
 }  // namespace
 
-void BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joinedOutput,
-                    VXM_JOB_QUEUE& queue, const std::vector<std::wstring>& parts)
+int BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joinedOutput,
+                   VXM_JOB_QUEUE& queue, const std::vector<std::wstring>& parts, const CCmdOpts* sound)
 {
     if (!media || !profile || parts.empty() || joinedOutput.empty())
-        return;
+        return -1;
     const std::wstring extension = GetFileNamePart(joinedOutput, FALSE);
     auto named = [&](const wchar_t* ext) { return EqualsNoCase(extension, ext); };
     const std::wstring listPath = RecordPartialPath(EngineTempFolder() + L"/merge.txt");
@@ -90,12 +134,16 @@ void BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::ws
     const bool listed = WriteConcatList(pieces, listPath) == 0;
     if (!listed)
         DropPartialOutput(listPath);
-    if (!listed && (named(L"wmv") || named(L"asf"))) {
-        // The WMV join reads the media's own outputs.
+    if (!listed && (sound || named(L"wmv") || named(L"asf"))) {
         for (const std::wstring& piece : pieces)
             DropPartialOutput(piece);
+        if (sound) {
+            LogMessageW("JobBuild", L"%s: the join's list cannot be written", media->m_strSourcePath.c_str());
+            return -1;
+        }
+        // The WMV join reads the media's own outputs.
         BuildWmvJoinCommand(media, joinedOutput, queue);
-        return;
+        return 0;
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         MoveStepsToPartial(queue, parts[i], pieces[i]);
@@ -103,7 +151,12 @@ void BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::ws
     }
     if (listed) {
         media->m_vecJobTempFiles.push_back(listPath);
-        BuildConcatListJoinCommands(media, profile, joinedOutput, listPath, queue);
+        if (named(L"ape"))
+            BuildApeJoinCommands(media, joinedOutput, listPath, queue);
+        else if (sound)
+            BuildSoundJoinCommand(media, profile, joinedOutput, listPath, pieces, *sound, queue);
+        else
+            BuildConcatListJoinCommands(media, profile, joinedOutput, listPath, queue);
     } else if (named(L"mp4")) {
         BuildMp4JoinCommand(media, joinedOutput, queue, pieces);
     } else if (named(L"flv")) {
@@ -111,4 +164,5 @@ void BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::ws
     } else {
         BuildConcatJoinCommands(media, profile, joinedOutput, queue, pieces);
     }
+    return 0;
 }

@@ -98,6 +98,17 @@ void BuildTsMuxerRemuxCommands(const std::wstring& audioStream, const std::wstri
     AddDelete(shell, queue, metaFile);
 }
 
+void QueueApeCompression(CFFMpegOpts& decode, const std::wstring& wav, const std::wstring& apeOutput,
+                         VXM_JOB_QUEUE& queue, const VXM_DECODE_STEP& step)
+{
+    AddOutputPath(decode, wav);
+    decode.AddJobCommand(queue, step.passKind, step.input, step.media, step.flag, wav);
+    CAPEOpts ape;
+    ape.SetInput(wav);
+    ape.SetInput2(apeOutput);
+    ape.AddJobCommand(queue, PASS_PLAIN, wav, nullptr, 0, apeOutput);
+}
+
 void BuildApeCommands(const std::wstring& apeOutput, VXM_JOB_QUEUE& queue, COutputProfile* profile,
                       CVXMMediaBase* media, const std::wstring* wavIntermediate)
 {
@@ -109,13 +120,7 @@ void BuildApeCommands(const std::wstring& apeOutput, VXM_JOB_QUEUE& queue, COutp
     decode.SetOption(L"-acodec", L"pcm_s16le");
     decode.SetOption(L"-ac", L"2");
     decode.SetOption(L"-ar", L"%s", profile->GetSampleRate().c_str());
-    AddOutputPath(decode, wav);
-    decode.AddJobCommand(queue, PASS_PLAIN, media->m_strSourcePath, media, 1, wav);
-
-    CAPEOpts ape;
-    ape.SetInput(wav);
-    ape.SetInput2(apeOutput);
-    ape.AddJobCommand(queue, PASS_PLAIN, wav, nullptr, 0, apeOutput);
+    QueueApeCompression(decode, wav, apeOutput, queue, {PASS_PLAIN, media->m_strSourcePath, media, 1});
     if (wavIntermediate) {
         CSysCmdOpts shell;
         AddDelete(shell, queue, *wavIntermediate);

@@ -8,6 +8,8 @@
 
 #include "JobCommand.h"
 
+class CCmdOpts;
+class CFFMpegOpts;
 class COutputProfile;
 class CVXMMediaBase;
 
@@ -20,6 +22,26 @@ void BuildTsMuxerRemuxCommands(const std::wstring& audioStream, const std::wstri
                                VXM_JOB_QUEUE& queue, int mode);
 void BuildApeCommands(const std::wstring& apeOutput, VXM_JOB_QUEUE& queue, COutputProfile* profile,
                       CVXMMediaBase* media, const std::wstring* wavIntermediate);
-// Joins the part files into joinedOutput (the concat list first, else by extension).
-void BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joinedOutput,
-                    VXM_JOB_QUEUE& queue, const std::vector<std::wstring>& parts);
+// How a step that decodes into a WAV file is queued.
+struct VXM_DECODE_STEP {
+    int passKind;
+    std::wstring input;
+    CVXMMediaBase* media;
+    int flag;
+};
+// Queues `decode` (its input and options set) writing the WAV file `wav`,
+// then the compression of that file into apeOutput.
+void QueueApeCompression(CFFMpegOpts& decode, const std::wstring& wav, const std::wstring& apeOutput,
+                         VXM_JOB_QUEUE& queue, const VXM_DECODE_STEP& step);
+// Joins the part files into joinedOutput (the concat list first, else by
+// extension). Parts that hold their sound as PCM (`sound`: the options that
+// encode it and name the container) are placed as the written parts tell and
+// their sound is encoded once; such a join needs the list. APE parts are
+// decoded into one WAV file that is compressed. 0, or -1 when the join cannot
+// be built.
+int BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::wstring& joinedOutput,
+                   VXM_JOB_QUEUE& queue, const std::vector<std::wstring>& parts, const CCmdOpts* sound);
+// Writes the join's list with each part placed after the one before it, as
+// the written parts tell (see ProfileJoinPlacement.cpp). 0, or -1 when a part
+// cannot be read or the list not written.
+int PlaceJoinParts(const std::wstring& listPath, const std::vector<std::wstring>& parts);

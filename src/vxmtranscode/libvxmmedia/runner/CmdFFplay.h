@@ -100,6 +100,7 @@ public:
     BOOL m_bTrackPosition = TRUE;
     std::atomic<int> m_bReportFinish{1}; // 0: the monitor posts no end message
     std::wstring m_strPartialOutput;      // the output's temporary name while the job runs
+    int m_nJoinLength = 0;               // ms a join step reads after the parts, counted into the progress
     int m_nJobType = 0;
     std::atomic<int> m_nKillFlag{0};     // 1 asks a WMV or APE step to stop
     CThreadShare m_threadShare;          // a conversion's encoder share, held until the runner goes

@@ -1,6 +1,7 @@
 // Job records: one step of a conversion, its command line and how it runs,
 // and the runner's queue of them.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct VXM_JOB_COMMAND {
     std::wstring strOutput;        // deleted when a conversion is stopped
     int nFlag = 0;                 // carried only
     CVXMMediaBase* pMedia = nullptr;  // not owned; null: the runner's own media
+    // Work done right before the step starts, on what the steps before it
+    // wrote (a join's list placed by its parts); false fails the step.
+    std::function<bool()> prepare;
 };
 
 // Steps still to run, first to run at the front. The queue owns its records.

@@ -61,6 +61,21 @@ void mux_packet(CTranscodeRun& run, OutputStream* ost, AVPacket* pkt)
     av_packet_unref(pkt);
 }
 
+// A copied picture with no decoding time (the first ones of a Matroska or NUT
+// file, which keep only presentation times) gets the time it follows on: the
+// end of the one before, or its own time less the pictures it waits for.
+void fill_copied_dts(OutputStreamRun& r, const AVStream* st, AVPacket* pkt)
+{
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    const int64_t duration = pkt->duration > 0 ? pkt->duration
+                             : rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base)
+                                                            : 0;
+    if (pkt->dts == AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        pkt->dts = r.copy_next_dts != AV_NOPTS_VALUE ? FFMIN(r.copy_next_dts, pkt->pts)
+                                                     : pkt->pts - st->codecpar->video_delay * duration;
+    if (pkt->dts != AV_NOPTS_VALUE) r.copy_next_dts = pkt->dts + duration;
+}
+
 }  // namespace
 
 int init_output_bsfs(CTranscodeRun& run, OutputStream* ost)
@@ -127,7 +142,11 @@ void do_streamcopy(CTranscodeRun& run, InputStream* ist, OutputStream* ost, cons
 
     int64_t ts = in->pts != AV_NOPTS_VALUE ? in->pts : in->dts;
     int64_t ts_us = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(ts, ist->st->time_base, AV_TIME_BASE_Q);
-    if (!ost->frame_number && ost->copy_prior_start <= 0 && ts_us != AV_NOPTS_VALUE && ts_us < start_time) return;
+    // A first packet a tick before the start is at the start: the file's
+    // offset was rounded to the stream's time base.
+    const int64_t tick = av_rescale_q_rnd(1, ist->st->time_base, AV_TIME_BASE_Q, AV_ROUND_UP);
+    if (!ost->frame_number && ost->copy_prior_start <= 0 && ts_us != AV_NOPTS_VALUE && ts_us + tick < start_time)
+        return;
     if (of->recording_time != INT64_MAX && ts_us != AV_NOPTS_VALUE && ts_us >= of->recording_time + start_time) {
         close_output_stream(run, ost);
         return;
@@ -144,6 +163,7 @@ void do_streamcopy(CTranscodeRun& run, InputStream* ist, OutputStream* ost, cons
     av_packet_unref(pkt);
     if (av_packet_ref(pkt, in) < 0) exit_program(ctx, 1);
     AVRational tb = ist->st->time_base;
+    fill_copied_dts(run_of(run, ost), ist->st, pkt);
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= av_rescale_q(start_time, AV_TIME_BASE_Q, tb);
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= av_rescale_q(start_time, AV_TIME_BASE_Q, tb);
     write_packet(run, ost, pkt, tb);

@@ -39,6 +39,7 @@ struct OutputStreamRun {
     FILE* pass_log = nullptr;          // first-pass statistics written here
     int stats_frames = 0;              // packets counted in the "vstats" file
     AVFrame* audio_carry = nullptr;    // samples short of a whole frame, left by a graph that was rebuilt
+    int64_t copy_next_dts = AV_NOPTS_VALUE;  // a copied stream's next decoding time, input time base
 };
 
 // Run state of one input stream.

@@ -279,9 +279,19 @@ int init_stream_copy(CTranscodeRun& run, OutputStream* ost)
     }
     ost->st->codecpar->codec_tag = tag;
     ost->st->time_base = ist->st->time_base;
+    // AVI and SWF take the frame rate from the time base: a fine one (of a
+    // NUT or Matroska input) gives way to the picture's frame rate.
+    const AVRational rate = ist->st->r_frame_rate;
+    if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && rate.num > 0 && rate.den > 0 &&
+        av_q2d(ist->st->time_base) < 1.0 / 500 &&
+        (!strcmp(oc->oformat->name, "avi") || !strcmp(oc->oformat->name, "swf")))
+        ost->st->time_base = av_inv_q(rate);
     ost->st->avg_frame_rate = ist->st->avg_frame_rate;
     ost->st->r_frame_rate = ist->st->r_frame_rate;
-    ost->st->sample_aspect_ratio = ist->st->sample_aspect_ratio;
+    // The muxer wants the stream's and the picture's aspect alike.
+    ost->st->sample_aspect_ratio = ist->st->sample_aspect_ratio.num ? ist->st->sample_aspect_ratio
+                                                                    : ist->st->codecpar->sample_aspect_ratio;
+    ost->st->codecpar->sample_aspect_ratio = ost->st->sample_aspect_ratio;
     ost->st->disposition = ist->st->disposition;
     if (ost->frame_aspect_ratio.num && ost->st->codecpar->width) {
         AVRational sar = av_mul_q(ost->frame_aspect_ratio,
