@@ -1,5 +1,6 @@
 // A segment of a parent media (one track of a cue sheet) as a list row.
 #include "MediaListItemUI.h"
+#include "MediaListUI.h"
 
 #include "VXMGlobal.h"
 #include "ui/UITimeEdit.h"
@@ -27,4 +28,6 @@ void CChildListItemUI::UpdateDuration()
         if (CControlUI* c = Sub(L"ID_LABEL_MEDIA_INFO"))
             c->SetText(FormatTime(m_segStart) + L" - " + FormatTime(m_segEnd));
     }
+    // A joined segment's length counts in the first row's sum.
+    if (m_owner && m_owner->IsJoinMode() && m_owner->GetItemIndex(this) >= 0) m_owner->ShowJoinedDuration();
 }

@@ -573,7 +573,9 @@ long long CMediaListUI::JoinedLength() const
     for (int i = 1; i < GetCount(); ++i) {
         CMediaListItemUI* row = GetMediaItem(i);
         IVXMMedia* media = row ? row->GetMedia() : nullptr;
-        if (media && !(data && std::find(data->m_lstJoin.begin(), data->m_lstJoin.end(), media) != data->m_lstJoin.end()))
+        // A protected row is left out of the join (see BuildJoinList).
+        if (media && media->IsProtected() != 1 &&
+            !(data && std::find(data->m_lstJoin.begin(), data->m_lstJoin.end(), media) != data->m_lstJoin.end()))
             sum += media->GetClipLength();
     }
     return sum;
