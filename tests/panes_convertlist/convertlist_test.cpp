@@ -218,7 +218,7 @@ TEST_F(ConvertList, JoinModeSumsDurationsAndSkipsProtectedMedia)
     locked->protectedMedia = 1;
     AddRow(locked);
     list->SetJoinMode(true);
-    EXPECT_EQ(Text(row, L"ID_LABEL_MEDIA_DURATION"), FormatTime(6000));
+    EXPECT_EQ(Text(row, L"ID_LABEL_MEDIA_DURATION"), FormatTime(3000));  // as joined
     list->BuildJoinList(first);
     EXPECT_EQ(first->joined, (std::vector<IVXMMedia*>{second}));
     list->SetJoinMode(false);

@@ -175,7 +175,12 @@ public:
     void SetOutputName(const std::wstring& name) override { outputName = name; }
     int GetAudioTrackCount() const override { return static_cast<int>(audio.size()); }
     IVXMAudio* GetAudioTrackAt(int i) override { return i >= 0 && i < GetAudioTrackCount() ? &audio[i] : nullptr; }
-    IVXMVideo* GetVideoStream() override { return hasVideo ? &video : nullptr; }
+    IVXMVideo* GetVideoStream() override
+    {
+        const int sound = GetSelectedAudioStream();
+        if (sound >= 0 && sound < static_cast<int>(channelPictures.size())) return &channelPictures[sound];
+        return hasVideo ? &video : nullptr;
+    }
     int GetConvertState() override { return state; }
     int IsProtected() override { return protectedMedia; }
     int GetSelectedVideoStream() const override { return pictureChosen; }
@@ -231,6 +236,7 @@ public:
     std::vector<int> selected;  // audio * 100 + subtitle
     int pictureChosen = -1;     // none yet
     CFakeVideo video;
+    std::vector<CStubVideo> channelPictures;  // a capture: sound i's channel shows picture i
     std::atomic<int> running{0};
     std::atomic<int> maxRunning{0};
     std::atomic<int> thumbCalls{0};

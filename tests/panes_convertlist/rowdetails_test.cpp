@@ -157,6 +157,19 @@ TEST_F(RowDetails, TheAudioComboShowsTheTrackTheConversionTakes)
     EXPECT_EQ(Combo(row, L"ID_COMBO_AUDIO_TRACK")->GetCurSel(), 1);
 }
 
+// On a capture a sound brings its channel's picture: the info line follows.
+TEST_F(RowDetails, TheInfoLineDescribesThePictureOfTheChosenSoundsChannel)
+{
+    CFakeMedia* m = NewMedia(L"Télé capture");
+    m->audio = {CFakeAudio(L"Kanal 1", L"de"), CFakeAudio(L"Kanal 2", L"de")};
+    m->channelPictures = {CStubVideo(L"mpeg2video", 1000, 720, 576), CStubVideo(L"h264", 1000, 1280, 720)};
+    CMediaListItemUI* row = DetailRow(m, false);
+    CControlUI* info = Sub(row, L"ID_LABEL_MEDIA_INFO");
+    EXPECT_EQ(info->GetText(), L"MPEG2 | 720x576 | 25 FPS");
+    row->SelectAudio(1);
+    EXPECT_EQ(info->GetText(), L"H264 | 1280x720 | 25 FPS");
+}
+
 TEST_F(RowDetails, AddedAudioFileBecomesATrackRowAheadOfTheTemplateRows)
 {
     CFakeMedia* m = NewMedia(L"film");

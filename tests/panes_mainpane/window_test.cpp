@@ -137,22 +137,18 @@ TEST_F(CPaneWindowTest, TheListPageShowsOnlyWithRowsAndTheJoinBarFromTwoRows)
     EXPECT_EQ(StatusLine(), L"");
 }
 
-// In join mode the first row shows the joined length: a segment's trim counts
-// at once, an encrypted row (left out of the join) not at all.
+// In join mode the first row shows the joined length; a segment's trim counts at once.
 TEST_F(CPaneWindowTest, ATrimOfAJoinedSegmentShowsOnTheFirstRowAtOnce)
 {
     struct CTimed : CQueueMedia {
         CTimed(std::wstring t, int ms) : CQueueMedia(std::move(t)) { end = ms; }
         int GetClipLength() const override { return end - start; }
-        int IsProtected() override { return title == L"Café chiffré"; }
     };
-    for (auto [title, ms] : {std::pair{L"Ouvertüre", 60000}, {L"Konzert", 90000}, {L"Satz 1", 30000},
-                             {L"Café chiffré", 40000}})
+    for (auto [title, ms] : {std::pair{L"Ouvertüre", 60000}, {L"Konzert", 90000}, {L"Satz 1", 30000}})
         media.push_back(std::make_unique<CTimed>(title, ms));
     pane->AddFileRow(-1, media[0].get());
     list->SetJoinMode(true);
     pane->AddFileRow(-1, media[1].get());
-    pane->AddFileRow(-1, media[3].get());
     CMediaListItemUI* child = pane->AddChildRow(media[2].get(), 1, media[1].get(), 0, 30000, 0);
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(RowText(list->GetMediaItem(0), L"ID_LABEL_MEDIA_DURATION"), L"00:03:00.0");

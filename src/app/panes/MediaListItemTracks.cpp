@@ -125,8 +125,8 @@ void CMediaListItemUI::SelectAudio(int index)
     RefreshJoinedRows(m_owner, this);
     if (name == L"ID_ADD_AUDIO")
         PostToMainWindow(WM_VXM_ADD_AUDIO_TRACK, reinterpret_cast<WPARAM>(this), m_audioBeforeDrop);
-    else
-        m_media->SelectStreams(m_media->GetSelectedVideoStream(), index, m_media->GetSelectedSubtitleStream());
+    else if (m_media->SelectStreams(m_media->GetSelectedVideoStream(), index, m_media->GetSelectedSubtitleStream()) == 0)
+        FillInfoLine(m_media->GetVideoStream());  // a capture's sound brings its channel's picture
 }
 
 void CMediaListItemUI::ShowAudioOff(bool off)
