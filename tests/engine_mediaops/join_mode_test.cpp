@@ -56,8 +56,9 @@ std::set<std::string> Listing(const std::string& folder)
 
 // The rows' files, all cut from one picture and tone: pieces as HLS saves them (TRIM: the first one's start and
 // the last one's end trimmed by half a second), of a stream whose 33-bit clock wraps after the second, of a
-// segmenter's MP4 or raw AAC, or two files of different sizes.
-enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES };
+// segmenter's MP4 or raw AAC, or two files of different sizes (SILENT: the first without sound).
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT };
+constexpr double kSecondSize = 3.2;  // s: where the second size starts
 constexpr int kTrimMs = 500;
 
 struct ROW {
@@ -80,7 +81,8 @@ protected:
                                       "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
                                       "libx264", "-g", "25", "-c:a", "aac"};
         const PIECES kind = GetParam().pieces;
-        const std::string ext = kind == MP4 || kind == SIZES ? ".mp4" : kind == ADTS ? ".aac" : ".ts";
+        const bool sizes = kind == SIZES || kind == SILENT;
+        const std::string ext = kind == MP4 || sizes ? ".mp4" : kind == ADTS ? ".aac" : ".ts";
         const auto piece = [&](int i) { return m_dir.File("Café 東京 " + std::to_string(i) + ext); };
         const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
         if (kind == WRAP)
@@ -90,14 +92,15 @@ protected:
             args.insert(args.end(),
                         {"-f", "hls", "-hls_time", "1", "-hls_segment_filename", name, m_dir.File("a.m3u8")});
         else  // PCM, so that each of the two sizes holds as much sound as picture
-            args.insert(args.end(), {"-c:a", kind == SIZES ? "pcm_s16le" : "aac", m_reference = whole});
+            args.insert(args.end(), {"-c:a", sizes ? "pcm_s16le" : "aac", m_reference = whole});
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
         EXPECT_TRUE((kind != MP4 && kind != ADTS) ||  // cut by a segmenter
                     vxmtest::RunFfmpeg({"-i", whole, kind == ADTS ? "-vn" : "-sn", "-c", "copy", "-f", "segment",
                                         "-segment_time", "1", "-segment_format", kind == MP4 ? "mp4" : "adts", name}));
-        for (int i = 0; kind == SIZES && i < 2; ++i)
-            EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", "3.2", "-i", whole, "-s", i ? "480x270" : "320x240",
-                                            "-c:a", "aac", "-ar", "48000", piece(i)}));
+        for (int i = 0; sizes && i < 2; ++i)
+            EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", std::to_string(kSecondSize), "-i", whole, "-s",
+                                            i ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
+                                            kind == SILENT && !i ? "-an" : "-sn", piece(i)}));
         for (int i = 0; fs::exists(piece(i)); ++i)
             m_pieces.push_back(piece(i));
         ASSERT_GE(m_pieces.size(), 2u);
@@ -164,9 +167,12 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
         return best.second * 1000.0 / kRate;
     };
     const double last = 5.3 - 1.5 * trim / 1000;  // in the last piece
-    EXPECT_NEAR(lag(last), lag(0.3 - trim / 2000.0), 25) << "lag in the first piece " << lag(0.3 - trim / 2000.0);
+    const bool quietFirst = GetParam().pieces == SILENT;  // its sound is silence, as long as its picture
+    const double first = quietFirst ? 0 : lag(0.3 - trim / 2000.0);
+    EXPECT_NEAR(lag(last), first, 25) << "lag in the first piece " << first;
     int silent = 0;  // 10 ms windows
-    for (std::size_t at = kRate / 20; at + kRate / 20 < made.size(); at += kRate / 100)
+    for (std::size_t at = quietFirst ? kSecondSize * kRate + kRate / 20 : kRate / 20; at + kRate / 20 < made.size();
+         at += kRate / 100)
         silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
     EXPECT_EQ(silent, 0);
     EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
@@ -215,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"TrimmedToMp4", TRIM, 0}, ROW{"TrimmedToMp3", TRIM, 22},
                                            ROW{"SegmentedMp4ToMp4", MP4, 0}, ROW{"SegmentedMp4ToMp3", MP4, 22},
                                            ROW{"RawAacToMp4", ADTS, 0}, ROW{"RawAacToMp3", ADTS, 22},
-                                           ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22}),
+                                           ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22},
+                                           ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),

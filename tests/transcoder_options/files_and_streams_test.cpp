@@ -153,6 +153,11 @@ TEST(StreamMaps, SelectNegateAndReportMisses)
     EXPECT_TRUE(log.Contains("Stream map '0:5' matches no streams."));
     EXPECT_EQ(ParseLine(ctx, "-i " + Q(m.mp4) + " -map 1:0 -f null -"), 1);
     EXPECT_TRUE(log.Contains("Invalid input file index: 1."));
+
+    // A map ending in '?' may match nothing, as the builders write it for a sound file beside a sound.
+    ASSERT_EQ(ParseLine(ctx, "-i " + Q(m.mp3) + " -i " + Q(m.mp3) + " -map 0:v? -map 1:0 -f null -"), 0);
+    ASSERT_EQ(ctx.output_streams.size(), 1u);
+    EXPECT_EQ(ctx.input_streams[ctx.output_streams[0]->source_index]->file_index, 1);
 }
 
 TEST(StreamMaps, ExternalAudioAsSecondInputAsTheBuildersWriteIt)

@@ -198,9 +198,11 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
     // A join of parts encoded one by one encodes their sound once, at the
     // join, where the parts' encoders would each add their delay and padding;
     // not where the sound is copied, or muxed from raw streams.
-    if (joins && values.input.empty())
+    if (joins && values.input.empty()) {
         values.soundAtJoin = !IsAudioDisabled() && GetAudioCodec() != L"Original" && !rawVideoCopied &&
                              m_nMuxKind != PROFILE_MUX_TSMUXER && !outsideSound;
+        values.joinSilence = values.soundAtJoin ? JoinSilenceSource(media) : std::wstring();
+    }
 
     if (GetProfileFlag()) {
         BuildSubtitleCommand(queue, this, media, outputFolder);

@@ -1,4 +1,5 @@
 // Encode builders: one transcoder command line per output type of a profile.
+#include <algorithm>
 #include <cwctype>
 #include <filesystem>
 
@@ -167,6 +168,14 @@ struct CBuild {
                 container = name == L"-f" ? option.strValue : name.substr(3);
         }
         o.SetOption(L"-f", L"%s", container == L"matroska" || container == L"webm" ? L"matroska" : L"nut");
+        if (m->m_bHasAudio || v.joinSilence.empty() || AudioOff())
+            return;
+        // Silence as long as the part (its own trim, not the join's), beside its picture.
+        const int end = m->m_nEndTime != 0 ? m->m_nEndTime : m->m_nDuration;
+        o.SetOption(L"-filter_complex", L"%s:d=%.3f[silence]", v.joinSilence.c_str(),
+                    std::max(0, end - m->m_nStartTime) / 1000.0);
+        const bool mapped = std::ranges::any_of(o.GetOptions(), [](const auto& x) { return x.strName == L"-map"; });
+        o.AppendToOption(L"-map", TRUE, L" -map ", L"%s", mapped ? L"[silence]" : L"0:v? -map [silence]");
     }
     // Pass-log base in the engine's temporary folder, a journaled name; the
     // media deletes its files when the conversion ends.

@@ -49,6 +49,9 @@ struct VXM_BUILD_VALUES {
     // and writes the container they name.
     bool soundAtJoin = false;
     CFFMpegOpts joinOutput;
+    // The silent source ("anullsrc=...") a part without sound takes in a join
+    // of parts with sound, so that the join keeps the others' sound; empty: none.
+    std::wstring joinSilence;
 };
 
 // The shapes an output's frame may be shown in.
@@ -99,6 +102,9 @@ VXM_SUBTITLE* ChosenFileSubtitle(CVXMMediaBase* media);
 // and alike, each going on where the one before ended: their bytes in order
 // ("concatf:" of a list the job deletes when it ends). Empty for any other join.
 std::wstring JoinedStreamInput(CVXMMediaBase* media, COutputProfile* profile);
+// The silent source for the soundless parts of a join, like the sound of its
+// first part with sound; empty when no part has sound.
+std::wstring JoinSilenceSource(CVXMMediaBase* media);
 
 // ---- Encode builders ----
 struct VXM_BUILD_ARGS {

@@ -15,6 +15,7 @@
 #include "ProfileJobBuild.h"
 #include "ToolFiles.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -202,4 +203,22 @@ std::wstring JoinedStreamInput(CVXMMediaBase* media, COutputProfile* profile)
     LogMessageW(kLogCategory, L"%s: the %zu parts are pieces of one stream, read as one input",
                 media->m_strSourcePath.c_str(), sources.size());
     return L"concatf:" + FileInputName(list);
+}
+
+std::wstring JoinSilenceSource(CVXMMediaBase* media)
+{
+    std::vector<CVXMMediaBase*> parts{media};
+    for (IVXMMedia* item : media->m_lstJoin)
+        if (auto* part = dynamic_cast<CVXMMediaBase*>(item))
+            parts.push_back(part);
+    for (CVXMMediaBase* part : parts) {
+        if (!part->m_bHasAudio)
+            continue;
+        const VXM_AUDIO_TRACK* sound = part->FindSelectedAudioTrack();
+        if (!sound && !part->m_lstAudio.empty())
+            sound = part->m_lstAudio.front().get();
+        const int rate = sound && sound->m_nSampleRate > 0 ? sound->m_nSampleRate : 48000;
+        return FormatW(L"anullsrc=r=%d:cl=%s", rate, sound && sound->m_nChannels == 1 ? L"mono" : L"stereo");
+    }
+    return {};
 }

@@ -155,6 +155,10 @@ int opt_map(void* optctx, const char*, const char* arg, CToolContext* ctx)
         }
     }
 
+    // A trailing '?' lets the map match no stream.
+    const bool optional = !map.empty() && map.back() == '?';
+    if (optional) map.pop_back();
+
     if (!map.empty() && map[0] == '[') {
         auto end = map.find(']');
         if (end == std::string::npos) {
@@ -193,7 +197,9 @@ int opt_map(void* optctx, const char*, const char* arg, CToolContext* ctx)
         m.stream_index = static_cast<int>(i);
         o->stream_maps.push_back(m);
     }
-    if (o->stream_maps.size() == before) {
+    if (o->stream_maps.size() == before && optional) {
+        av_log(nullptr, AV_LOG_VERBOSE, "Stream map '%s' matches no streams; ignoring.\n", arg);
+    } else if (o->stream_maps.size() == before) {
         av_log(nullptr, AV_LOG_FATAL, "Stream map '%s' matches no streams.\n", arg);
         exit_program(ctx, 1);
     }
