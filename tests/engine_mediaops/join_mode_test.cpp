@@ -6,6 +6,7 @@
 #include "ProfileManager.h"
 #include "VXMMediaExports.h"
 #include "VXMMediaImpl.h"
+#include "VXMUtils.h"
 #include "mediaops_support.h"
 #include "platform/text.h"
 #include "support/test_media.h"
@@ -64,7 +65,7 @@ constexpr int kTrimMs = 500;
 struct ROW {
     const char* name;
     PIECES pieces;
-    int profile;        // MP4 (H.264) 0, MP3 22
+    int profile;        // MP4 (H.264) 0, MP3 22, M2TS (tsMuxeR) 21
     int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
 };
 
@@ -72,6 +73,7 @@ class JoinMode : public ::testing::TestWithParam<ROW> {
 protected:
     void SetUp() override
     {
+        SetToolSearchPathForTesting({Utf8ToWide(std::string(VXM_BIN_DIR) + "/gnu")});  // the stand-in tsMuxeR
         m_dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         setenv("XDG_DATA_HOME", m_dir.File("data").c_str(), 1);  // the journal of temporaries: this test's own
         g_pProfileManager = m_manager = new CProfileManager(Utf8ToWide(m_dir.File("out")));
@@ -117,6 +119,7 @@ protected:
         g_pProfileManager = nullptr;
         m_manager->Release();
         m_dataHome.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
+        SetToolSearchPathForTesting({});
     }
     // Converts the files as rows joined in join mode.
     CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
@@ -222,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"SegmentedMp4ToMp4", MP4, 0}, ROW{"SegmentedMp4ToMp3", MP4, 22},
                                            ROW{"RawAacToMp4", ADTS, 0}, ROW{"RawAacToMp3", ADTS, 22},
                                            ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22},
-                                           ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22}),
+                                           ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22},
+                                           ROW{"SilentFirstToM2ts", SILENT, 21}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),

@@ -143,12 +143,11 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
                           !media->m_lstVideo.empty() && !hardware && vcodec != L"x265";
 
     // A tool step of engine mp4creator is what turns raw streams into the MP4.
-    // APE and tsMuxeR steps encode from their own intermediate files.
+    // APE steps encode from their own intermediate files.
     bool hasMp4Creator = false, outsideSound = false;
     for (const auto& command : m_lstCommands) {
         hasMp4Creator = hasMp4Creator || command->m_nEngine == PROFILE_ENGINE_MP4CREATOR;
-        outsideSound = outsideSound || command->m_nEngine == PROFILE_ENGINE_MAC ||
-                       command->m_nEngine == PROFILE_ENGINE_TSMUXER;
+        outsideSound = outsideSound || command->m_nEngine == PROFILE_ENGINE_MAC;
     }
 
     VXM_MUX_PATHS mux;
@@ -197,10 +196,11 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
         return -1;
     // A join of parts encoded one by one encodes their sound once, at the
     // join, where the parts' encoders would each add their delay and padding;
-    // not where the sound is copied, or muxed from raw streams.
+    // not where the sound is copied, or muxed from raw streams (tsMuxeR's
+    // streams are taken from the joined file).
     if (joins && values.input.empty()) {
-        values.soundAtJoin = !IsAudioDisabled() && GetAudioCodec() != L"Original" && !rawVideoCopied &&
-                             m_nMuxKind != PROFILE_MUX_TSMUXER && !outsideSound;
+        values.soundAtJoin = !IsAudioDisabled() && GetAudioCodec() != L"Original" &&
+                             (!rawVideoCopied || m_nMuxKind == PROFILE_MUX_TSMUXER) && !outsideSound;
         values.joinSilence = values.soundAtJoin ? JoinSilenceSource(media) : std::wstring();
     }
 
@@ -251,7 +251,7 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
         } else if (engine == PROFILE_ENGINE_TSMUXER) {
             if (!BuildTsMuxerRemuxCommands)
                 missing = MissingStep("tsMuxeR", media->m_strSourcePath);
-            else
+            else if (!values.soundAtJoin)  // else from the joined file
                 BuildTsMuxerRemuxCommands(mux.audioStream, mux.metaFile, this, media->m_bHasAudio != 0,
                                           mux.videoStream, encodePath, queue, 1);
         }
@@ -260,7 +260,9 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
     videoStreams.push_back(mux.videoStream);
     audioStreams.push_back(mux.audioStream);
 
-    const bool tsMuxed = m_lstCommands.size() >= 2 && m_lstCommands[1]->m_nEngine == PROFILE_ENGINE_TSMUXER;
+    const bool tsMuxStep = m_lstCommands.size() >= 2 && m_lstCommands[1]->m_nEngine == PROFILE_ENGINE_TSMUXER;
+    // The output's sound: a join's silent first part takes the others'.
+    const bool sound = media->m_bHasAudio || !values.joinSilence.empty();
     if (joins && !values.input.empty()) {
         // The parts went into the one encode: none has an output of its own.
         for (IVXMMedia* part : media->m_lstJoin) {
@@ -280,7 +282,7 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
             outputs.push_back(base->m_strOutputFile);
         }
         int joined = 0;
-        if (tsMuxed) {
+        if (tsMuxStep && !values.soundAtJoin) {
             // The parts' own encodes are working files too.
             for (std::size_t i = 1; i < outputs.size(); ++i)
                 if (const std::wstring piece = UsePartialOutput(queue, outputs[i]); !piece.empty())
@@ -290,15 +292,18 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
         } else {
             joined = BuildJoinCommands(media, media->m_strOutputFile, queue, outputs,
                                        values.soundAtJoin ? &values.joinOutput : nullptr);
+            if (tsMuxStep && BuildTsMuxerRemuxCommands && joined == 0)
+                BuildTsMuxerRemuxCommands(mux.audioStream, mux.metaFile, this, sound, mux.videoStream,
+                                          media->m_strOutputFile, queue, 1);
         }
         missing = missing || joined != 0;
     }
-    if (!parent && tsMuxed) {
+    if (!parent && tsMuxStep) {
         if (!BuildTsMuxerRemuxCommands)
             missing = MissingStep("tsMuxeR", media->m_strSourcePath);
         else
-            BuildTsMuxerRemuxCommands(mux.audioStream, mux.metaFile, this, media->m_bHasAudio != 0, mux.videoStream,
-                                      mux.finalOutput, queue, 2);
+            BuildTsMuxerRemuxCommands(mux.audioStream, mux.metaFile, this, sound, mux.videoStream, mux.finalOutput,
+                                      queue, 2);
     }
     return missing ? -1 : 0;
 }

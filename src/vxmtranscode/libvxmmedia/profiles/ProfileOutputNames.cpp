@@ -322,7 +322,9 @@ bool BuildTsMuxerCommands(CVXMMediaBase* media, COutputProfile* profile, const s
     // picture has no video track, a track without a codec name is refused.
     const char* audioTag = TsMuxerAudioTag(profile->GetAudioCodec());
     IVXMVideo* video = media->FindSelectedVideoStream();
-    if (media->m_bHasAudio && !profile->IsAudioDisabled() && audioTag)
+    // A join's first part without sound takes the sound of the others.
+    const bool sound = media->m_bHasAudio || (!parent && !JoinSilenceSource(media).empty());
+    if (sound && !profile->IsAudioDisabled() && audioTag)
         out.audioStream = JobStreamFile(media, dir, L"." + profile->GetAudioCodec());
     if (video) {
         out.videoStream = JobStreamFile(media, dir, vcodec == L"x264" ? L".264" : L".m4v");
