@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"RawAacToMp4", ADTS, 0}, ROW{"RawAacToMp3", ADTS, 22},
                                            ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22},
                                            ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22},
-                                           ROW{"SilentFirstToM2ts", SILENT, 21}),
+                                           ROW{"SilentFirstToM2ts", SILENT, 21}, ROW{"TrimmedToM2ts", TRIM, 21}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),

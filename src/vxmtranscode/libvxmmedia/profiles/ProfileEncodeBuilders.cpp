@@ -114,7 +114,14 @@ struct CBuild {
     {
         if (!a.constantRate.empty()) {
             opts.SetOption(L"-r", L"%s", c(a.constantRate));
-            opts.SetOption(L"-vsync", L"cfr");
+            if (!v.soundAtJoin) {
+                opts.SetOption(L"-vsync", L"cfr");
+                return;
+            }
+            // A join's part: no frames made up before its first picture,
+            // where its sound starts earlier; the join places it by its sound.
+            AppendFilter(opts, L"-vf", L"fps=" + a.constantRate);
+            opts.SetOption(L"-vsync", L"passthrough");
             return;
         }
         IVXMVideo* video = m->GetSelectedVideoStream();
