@@ -197,6 +197,12 @@ TEST_F(CSubtitleRoad, AnMkvsTrackInTheCodePageSetBurnsAsFfmpegReadsItAndWithoutI
     EXPECT_GT(TextPixels(burnt, Frame(clip, "0.5")), 100);
     EXPECT_LT(TextPixels(burnt, Frame(stock, "0.5")), 20);
     EXPECT_EQ(Frame(Convert(unicode, kMp4), "0.5"), burnt);
+    // An MKV holds the track as UTF-8, as Matroska's text tracks are.
+    for (CMediaListItemUI* each : {latin, unicode}) {
+        std::string text;
+        vxmtest::RunProgram({"ffmpeg", "-v", "error", "-i", Convert(each, kMkv), "-map", "0:s", "-f", "srt", "-"}, &text);
+        EXPECT_NE(text.find("Gruß aus Köln"), std::string::npos) << text;
+    }
     // Without it the row names the track and where its code page is set, in English and in German.
     Options(1);
     Convert(latin, kMp4, ITEM_STATUS_FAILED);

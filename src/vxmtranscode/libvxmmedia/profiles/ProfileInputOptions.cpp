@@ -105,11 +105,14 @@ int AddSourceSubtitles(CFFMpegOpts& opts, CVXMMediaBase* media, COutputProfile* 
     const ESubtitleDrawing drawing = SubtitleDrawingOf(codec);
     if (profile->m_nProfileCode == 28) {
         // The track as it is where the MKV can hold it, else as the text
-        // its decoder gives; else it stays out.
-        if (MatroskaHolds(codec)) {
+        // its decoder gives (a text in another code page made UTF-8, as
+        // Matroska's text tracks are); else it stays out.
+        const bool recoded = !SubtitleCodePage(codec).empty();
+        if (MatroskaHolds(codec) && !recoded) {
             opts.AddFlag(L"-scodec copy");
         } else if (drawing == ESubtitleDrawing::Text) {
-            opts.SetOption(L"-scodec", L"ass");
+            const bool subRip = codec == AV_CODEC_ID_SUBRIP || codec == AV_CODEC_ID_SRT;
+            opts.SetOption(L"-scodec", L"%s", subRip ? L"srt" : codec == AV_CODEC_ID_WEBVTT ? L"webvtt" : L"ass");
             AddTeletextAsText(opts, codec);
             AddSubtitleCodePage(opts, codec);
         } else {
@@ -544,13 +547,18 @@ void AddTeletextAsText(CCmdOpts& opts, int codec)
         opts.SetOption(VXM_TELETEXT_AS_TEXT, L"%s", VXM_TELETEXT_AS_TEXT_VALUE);
 }
 
+std::string SubtitleCodePage(int codec)
+{
+    const int codePage = BuildSettings().subtitle.nEncoding;
+    if (!IsPlainTextSubtitle(codec) || codePage <= 1)
+        return {};
+    const std::string name = CodePageIconvName(static_cast<unsigned>(codePage));
+    return name == "UTF-8" ? std::string() : name;
+}
+
 void AddSubtitleCodePage(CCmdOpts& opts, int codec)
 {
-    if (!IsPlainTextSubtitle(codec))
-        return;
-    const int codePage = BuildSettings().subtitle.nEncoding;
-    const std::string name = codePage > 1 ? CodePageIconvName(static_cast<unsigned>(codePage)) : std::string();
-    if (!name.empty() && name != "UTF-8")
+    if (const std::string name = SubtitleCodePage(codec); !name.empty())
         opts.SetOption(VXM_SUBTITLE_CHARENC, L"%s", Utf8ToWide(name).c_str());
 }
 

@@ -219,3 +219,6 @@ int UnheldChosenSubtitle(CVXMMediaBase* media, COutputProfile* profile);
 void AddTeletextAsText(CCmdOpts& opts, int codec);
 // A text track's decoder reads what is not UTF-8 in the code page set in the options.
 void AddSubtitleCodePage(CCmdOpts& opts, int codec);
+// The iconv name of the Options' subtitle code page where it applies to a
+// track of the codec (a text kind, a code page other than UTF-8); else empty.
+std::string SubtitleCodePage(int codec);
