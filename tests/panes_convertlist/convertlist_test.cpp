@@ -219,6 +219,13 @@ TEST_F(ConvertList, JoinModeSumsDurationsAndSkipsProtectedMedia)
     AddRow(locked);
     list->SetJoinMode(true);
     EXPECT_EQ(Text(row, L"ID_LABEL_MEDIA_DURATION"), FormatTime(3000));  // as joined
+    // A segment row's trim counts at once.
+    CFakeMedia* segment = NewMedia(L"d", 4000);
+    CMediaListItemUI* child = AddRow(segment, EMediaRowKind::Child);
+    segment->clip = 500;
+    child->UpdateDuration();
+    EXPECT_EQ(Text(row, L"ID_LABEL_MEDIA_DURATION"), FormatTime(3500));
+    list->RemoveItem(child);
     list->BuildJoinList(first);
     EXPECT_EQ(first->joined, (std::vector<IVXMMedia*>{second}));
     list->SetJoinMode(false);

@@ -142,7 +142,8 @@ TEST_F(RowDetails, AddAudioChoiceAsksTheMainWindowAndCancelRestoresTheCombo)
 }
 
 // A capture whose engine takes its second sound (the first channel with a
-// picture) shows that sound, not the first row.
+// picture) shows that sound, not the first row; a sound chosen brings its
+// channel's picture, which the info line describes.
 TEST_F(RowDetails, TheAudioComboShowsTheTrackTheConversionTakes)
 {
     CFakeMedia* m = NewMedia(L"Café capture");
@@ -151,23 +152,13 @@ TEST_F(RowDetails, TheAudioComboShowsTheTrackTheConversionTakes)
     m->audio[1].id = 31;
     m->unchosen = -1;
     m->audioTrackId = 31;
+    m->channelPictures = {CStubVideo(L"mpeg2video", 1000, 720, 576), CStubVideo(L"h264", 1000, 1280, 720)};
     CMediaListItemUI* row = DetailRow(m, false);
     EXPECT_EQ(Combo(row, L"ID_COMBO_AUDIO_TRACK")->GetCurSel(), 1);
     row->ShowAudioOff(false);
     EXPECT_EQ(Combo(row, L"ID_COMBO_AUDIO_TRACK")->GetCurSel(), 1);
-}
-
-// On a capture a sound brings its channel's picture: the info line follows.
-TEST_F(RowDetails, TheInfoLineDescribesThePictureOfTheChosenSoundsChannel)
-{
-    CFakeMedia* m = NewMedia(L"Télé capture");
-    m->audio = {CFakeAudio(L"Kanal 1", L"de"), CFakeAudio(L"Kanal 2", L"de")};
-    m->channelPictures = {CStubVideo(L"mpeg2video", 1000, 720, 576), CStubVideo(L"h264", 1000, 1280, 720)};
-    CMediaListItemUI* row = DetailRow(m, false);
-    CControlUI* info = Sub(row, L"ID_LABEL_MEDIA_INFO");
-    EXPECT_EQ(info->GetText(), L"MPEG2 | 720x576 | 25 FPS");
-    row->SelectAudio(1);
-    EXPECT_EQ(info->GetText(), L"H264 | 1280x720 | 25 FPS");
+    row->SelectAudio(0);
+    EXPECT_EQ(Sub(row, L"ID_LABEL_MEDIA_INFO")->GetText(), L"MPEG2 | 720x576 | 25 FPS");
 }
 
 TEST_F(RowDetails, AddedAudioFileBecomesATrackRowAheadOfTheTemplateRows)

@@ -30,7 +30,6 @@
 #include "ui/UILanguage.h"
 #include "ui/UILib.h"
 #include "ui/UIMessagePump.h"
-#include "ui/UITimeEdit.h"
 #include "FakeDesktop.h"
 #include "UIMenuScript.h"
 #include "ui/UIMenu.h"
@@ -135,31 +134,6 @@ TEST_F(CPaneWindowTest, TheListPageShowsOnlyWithRowsAndTheJoinBarFromTwoRows)
     pane->RemoveMedia(media[1].get());
     EXPECT_EQ(tab->GetCurSel(), 0);
     EXPECT_EQ(StatusLine(), L"");
-}
-
-// In join mode the first row shows the joined length; a segment's trim counts at once.
-TEST_F(CPaneWindowTest, ATrimOfAJoinedSegmentShowsOnTheFirstRowAtOnce)
-{
-    struct CTimed : CQueueMedia {
-        CTimed(std::wstring t, int ms) : CQueueMedia(std::move(t)) { end = ms; }
-        int GetClipLength() const override { return end - start; }
-    };
-    for (auto [title, ms] : {std::pair{L"Ouvertüre", 60000}, {L"Konzert", 90000}, {L"Satz 1", 30000}})
-        media.push_back(std::make_unique<CTimed>(title, ms));
-    pane->AddFileRow(-1, media[0].get());
-    list->SetJoinMode(true);
-    pane->AddFileRow(-1, media[1].get());
-    CMediaListItemUI* child = pane->AddChildRow(media[2].get(), 1, media[1].get(), 0, 30000, 0);
-    ASSERT_NE(child, nullptr);
-    EXPECT_EQ(RowText(list->GetMediaItem(0), L"ID_LABEL_MEDIA_DURATION"), L"00:03:00.0");
-    list->SelectItem(list->GetItemIndex(child));
-    CTimeEditUI time;
-    time.SetValue(20000);
-    TNotifyUI msg;
-    msg.sType = L"prop_end_changed";
-    msg.wParam = reinterpret_cast<WPARAM>(&time);
-    pane->Notify(msg);
-    EXPECT_EQ(RowText(list->GetMediaItem(0), L"ID_LABEL_MEDIA_DURATION"), L"00:02:50.0");
 }
 
 TEST_F(CPaneWindowTest, TheSelectedRowsSourceIsOnTheStatusLine)
