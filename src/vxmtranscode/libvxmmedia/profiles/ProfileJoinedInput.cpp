@@ -162,9 +162,8 @@ bool WholeFile(CVXMMediaBase* media, COutputProfile* profile)
            !(track && track->m_bExternal) && !GetSelectedSubtitle(media, cut, profile->m_nProfileCode);
 }
 
-// The sources when the parts are pieces of one transport stream, each going
-// on where the one before ended; empty otherwise.
-std::vector<std::wstring> StreamPieces(CVXMMediaBase* media, COutputProfile* profile)
+// The media and the parts joined to it; empty when a part is none of this engine's.
+std::vector<CVXMMediaBase*> JoinParts(CVXMMediaBase* media)
 {
     std::vector<CVXMMediaBase*> parts{media};
     for (IVXMMedia* item : media->m_lstJoin) {
@@ -173,6 +172,16 @@ std::vector<std::wstring> StreamPieces(CVXMMediaBase* media, COutputProfile* pro
             return {};
         parts.push_back(part);
     }
+    return parts;
+}
+
+// The sources when the parts are pieces of one transport stream, each going
+// on where the one before ended; empty otherwise.
+std::vector<std::wstring> StreamPieces(CVXMMediaBase* media, COutputProfile* profile)
+{
+    const std::vector<CVXMMediaBase*> parts = JoinParts(media);
+    if (parts.empty())
+        return {};
     std::vector<std::wstring> sources;
     std::optional<CLOCK_SPAN> before;
     for (CVXMMediaBase* part : parts) {
@@ -207,11 +216,7 @@ std::wstring JoinedStreamInput(CVXMMediaBase* media, COutputProfile* profile)
 
 std::wstring JoinSilenceSource(CVXMMediaBase* media)
 {
-    std::vector<CVXMMediaBase*> parts{media};
-    for (IVXMMedia* item : media->m_lstJoin)
-        if (auto* part = dynamic_cast<CVXMMediaBase*>(item))
-            parts.push_back(part);
-    for (CVXMMediaBase* part : parts) {
+    for (CVXMMediaBase* part : JoinParts(media)) {
         if (!part->m_bHasAudio)
             continue;
         const VXM_AUDIO_TRACK* sound = part->FindSelectedAudioTrack();
