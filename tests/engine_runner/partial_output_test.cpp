@@ -18,10 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace runnertest;
 
@@ -52,7 +55,7 @@ std::vector<std::string> Leftovers(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename() != "step.sh" && entry.path().filename() != "ready")
+        if (!entry.path().filename().string().ends_with(".sh") && entry.path().filename() != "ready")
             names.push_back(entry.path().filename().string());
     return names;
 }
@@ -81,9 +84,9 @@ protected:
         g_RunnerHooks = m_hooks;
     }
     // Starts the job with a script whose body sees the output as "$1".
-    void Start(const std::string& body)
+    void Start(const std::string& body, const std::string& script = "step.sh")
     {
-        g_job.script = WriteScript(m_dir.File("step.sh"), body);
+        g_job.script = WriteScript(m_dir.File(script), body);
         m_media = new CVXMMediaImpl();
         m_media->m_strSourcePath = Utf8ToWide(m_dir.File("source.mp4"));
         m_media->StartConvert(reinterpret_cast<IProfile*>(&m_dir), m_window.Get(), 0);
@@ -112,6 +115,42 @@ TEST_F(PartialOutput, TheOutputGetsItsNameOnlyWhenTheJobSucceeds)
     ASSERT_TRUE(m_window.WaitFinished());
     EXPECT_EQ(FinishCode(), 0);
     EXPECT_EQ(Leftovers(m_dir.Path()), std::vector<std::string>{"clip (1).mp4"});
+    EXPECT_TRUE(JournalEntries().empty());
+}
+
+// Two instances of the program convert into one folder and choose one name,
+// as neither sees the other's output while it is written: the one finished
+// second keeps its file under the next number, and its row names that file.
+TEST_F(PartialOutput, TwoProcessesWritingOneNameKeepBothOutputs)
+{
+    const std::string ready = m_dir.File("ready"), go = m_dir.File("go");
+    const pid_t other = fork();
+    if (other == 0) {  // the other instance, once ours has written its output
+        while (!fs::exists(ready))
+            usleep(5000);
+        Start("echo second > \"$1\"", "other.sh");
+        const bool done = m_window.WaitFinished() && FinishCode() == 0;
+        _exit(done && m_media->GetOutputPath() == Utf8ToWide(g_job.output) ? 0 : 1);
+    }
+    Start("echo first > \"$1\"\ntouch '" + ready + "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done");
+    int status = -1;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ofstream(go).put('\n');
+    ASSERT_TRUE(m_window.WaitFinished());
+    EXPECT_EQ(FinishCode(), 0);
+    const std::string numbered = m_dir.File("clip (1)_001.mp4");
+    EXPECT_EQ(m_media->GetOutputPath(), Utf8ToWide(numbered));
+    fs::remove(ready);
+    fs::remove(go);
+    EXPECT_EQ(Leftovers(m_dir.Path()).size(), 2u);
+    auto text = [](const std::string& file) {
+        std::string line;
+        std::getline(std::ifstream(file), line);
+        return line;
+    };
+    EXPECT_EQ(text(g_job.output), "second");
+    EXPECT_EQ(text(numbered), "first");
     EXPECT_TRUE(JournalEntries().empty());
 }
 
@@ -157,24 +196,49 @@ TEST_F(PartialOutput, TheNextStartRemovesWhatAKilledRunLeft)
     ASSERT_TRUE(gone.Wait(INFINITE));
     const std::string journal = WideToUtf8(GetUserDataFolder()) + "/PartialOutputs";
     fs::create_directories(journal);
-    auto leave = [&](int pid, const std::string& name) {
-        const std::string partial = m_dir.File(".vxmpart-" + std::to_string(pid) + "-7-" + name);
+    auto leave = [&](int pid, const std::string& folder, const std::string& name, int n = 7) {
+        const std::string key = std::to_string(pid) + "-" + std::to_string(n);
+        const std::string partial = folder + "/.vxmpart-" + key + "-" + name;
         std::ofstream(partial) << "partial";
-        std::ofstream(journal + "/" + std::to_string(pid) + "-7") << partial;
+        std::ofstream(journal + "/" + key) << partial;
         return partial;
     };
-    const std::string killed = leave(gone.GetPid(), "movie.mp4");
-    const std::string running = leave(GetCurrentProcessNumber(), "other.mp4");
+    const std::string killed = leave(gone.GetPid(), m_dir.Path(), "movie.mp4");
+    const std::string running = leave(GetCurrentProcessNumber(), m_dir.Path(), "other.mp4");
     const std::string bystander = m_dir.File("movie.mp4");
     std::ofstream(bystander) << "the user's file";
+    // One on a drive that is unplugged at the start: kept until it is back.
+    const std::string drive = m_dir.File("USB Stick"), away = m_dir.File("USB Stick (away)");
+    fs::create_directory(drive);
+    const std::string unplugged = leave(gone.GetPid(), drive, "Café.mkv", 8);
+    fs::rename(drive, away);
 
     RegisterMediaLibrary();
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(bystander));
-    EXPECT_EQ(JournalEntries(), std::vector<std::string>{std::to_string(GetCurrentProcessNumber()) + "-7"});
+    const std::string own = std::to_string(GetCurrentProcessNumber()) + "-7", kept = std::to_string(gone.GetPid()) + "-8";
+    std::vector<std::string> entries = JournalEntries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{std::min(own, kept), std::max(own, kept)}));
     DropPartialOutput(Utf8ToWide(running));
+    fs::rename(away, drive);
+    RegisterMediaLibrary();
+    EXPECT_FALSE(fs::exists(unplugged));
+    EXPECT_TRUE(fs::is_empty(drive));
     EXPECT_TRUE(JournalEntries().empty());
+
+    // A kept entry of an ended run that had our process number: our next
+    // temporary does not write over it.
+    const std::string ours = std::to_string(GetCurrentProcessNumber()) + "-";
+    const std::string last = WideToUtf8(MakePartialOutputPath(L"a.mp4"));
+    const std::string taken = journal + "/" + ours + std::to_string(std::stoi(last.substr(last.find(ours) + ours.size())) + 1);
+    std::ofstream(taken) << drive;
+    DropPartialOutput(RecordPartialPath(Utf8ToWide(m_dir.File("next.mp4"))));
+    std::string recorded;
+    std::getline(std::ifstream(taken), recorded);
+    EXPECT_EQ(recorded, drive);
+    fs::remove(taken);
 }
 
 TEST_F(PartialOutput, AJoinKilledMidWayLeavesNothingUnderItsNameAndTheNextStartRemovesWhatItLeft)

@@ -290,7 +290,8 @@ void FinishDone(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, HWND hNoti
         data.m_strOutputName.clear();
 
     int result = 0;
-    if (!partial.empty() && !FinishPartialOutput(partial, data.m_strOutputFile))
+    // The numbered names other jobs of ours hold are left to them.
+    if (!partial.empty() && !FinishPartialOutput(partial, data.m_strOutputFile, IsOutputNameReserved))
         result = 1;
     std::vector<CVXMMediaBase*> joined = JoinedMedia(data);
     if (!joined.empty()) {

@@ -169,6 +169,8 @@ std::wstring Make3gpOutputPath(CVXMMediaBase* media, COutputProfile* profile, co
 std::wstring MakeSegmentOutputName(const std::wstring& path, const VXM_JOB_QUEUE& queue, CVXMMediaBase* media);
 // Gives a reserved name back (a conversion that ended or was never built).
 void ReleaseOutputName(const std::wstring& path);
+// True while a build of this process holds the name for its job.
+bool IsOutputNameReserved(const std::wstring& path);
 // Forgets every reserved output name (tests).
 void ClearReservedOutputNames();
 

@@ -123,6 +123,12 @@ void ReleaseOutputName(const std::wstring& path)
     ReservedNames().erase(path);
 }
 
+bool IsOutputNameReserved(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> guard(ReservedLock());
+    return ReservedNames().count(path) != 0;
+}
+
 void ClearReservedOutputNames()
 {
     std::lock_guard<std::mutex> guard(ReservedLock());

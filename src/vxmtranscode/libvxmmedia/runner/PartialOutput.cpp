@@ -2,12 +2,17 @@
 
 #include "EngineLog.h"
 #include "SplitCommandLine.h"
+#include "platform/filenaming.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/paths.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +22,8 @@ constexpr const char* kLogCategory = "PartialOutput";
 constexpr const wchar_t* kPrefix = L".vxmpart-";
 // The longest file name the file systems we write to take (bytes).
 constexpr std::size_t kMaxNameBytes = 255;
+// Numbered names tried beside a taken one ("_001" to "_999").
+constexpr int kMaxNumbered = 999;
 
 namespace fs = std::filesystem;
 
@@ -114,13 +121,22 @@ std::wstring MakePartialOutputPath(const std::wstring& output)
 
 std::wstring RecordPartialPath(const std::wstring& path)
 {
-    const std::wstring partial = MakePartialOutputPath(path);
     std::error_code ec;
     fs::create_directories(JournalFolder(), ec);
-    std::ofstream entry(JournalFolder() / JournalKey(partial), std::ios::binary | std::ios::trunc);
-    entry << WideToUtf8(partial);
-    if (!entry)
-        LogMessageA(kLogCategory, "cannot record \"%s\" in the journal", WideToUtf8(partial).c_str());
+    // A new entry: one an ended run of the same process number left (kept
+    // while its folder is away) is not written over.
+    std::wstring partial;
+    std::FILE* entry = nullptr;
+    for (int tries = 0; !entry && tries < 100; ++tries) {
+        partial = MakePartialOutputPath(path);
+        entry = std::fopen((JournalFolder() / JournalKey(partial)).c_str(), "wbx");
+        if (!entry && errno != EEXIST)
+            break;
+    }
+    const std::string text = WideToUtf8(partial);
+    const bool written = entry && std::fwrite(text.data(), 1, text.size(), entry) == text.size();
+    if (!(entry && std::fclose(entry) == 0 && written))
+        LogMessageA(kLogCategory, "cannot record \"%s\" in the journal", text.c_str());
     return partial;
 }
 
@@ -151,15 +167,45 @@ std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output)
     return partial;
 }
 
-bool FinishPartialOutput(const std::wstring& partial, const std::wstring& output)
+namespace {
+
+// "<stem>_<n><ext>" of `output` (n from 1), as output names are numbered.
+std::wstring NumberedName(const std::wstring& output, int number)
+{
+    const std::size_t slash = output.rfind(L'/');
+    std::size_t dot = output.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        dot = output.size();
+    wchar_t suffix[16];
+    std::swprintf(suffix, std::size(suffix), L"_%03d", number);
+    return output.substr(0, dot) + suffix + output.substr(dot);
+}
+
+}  // namespace
+
+bool FinishPartialOutput(const std::wstring& partial, std::wstring& output,
+                         const std::function<bool(const std::wstring&)>& othersName)
 {
     std::error_code ec;
     bool ok = true;
     if (fs::exists(PathFromWide(partial), ec)) {
-        fs::rename(PathFromWide(partial), PathFromWide(output), ec);
-        if (ec) {
+        // A file that took the name while this one was written stays: this
+        // one takes the next free number.
+        std::string why;
+        std::wstring name = output;
+        ENameTaking taking = TakeFileName(partial, name, &why);
+        for (int number = 1; taking == ENameTaking::Occupied && number <= kMaxNumbered; ++number) {
+            name = NumberedName(output, number);
+            if (!othersName || !othersName(name))
+                taking = TakeFileName(partial, name, &why);
+        }
+        if (taking == ENameTaking::Taken && name != output) {
+            LogMessageA(kLogCategory, "\"%s\" was taken meanwhile: the output is \"%s\"", WideToUtf8(output).c_str(),
+                        WideToUtf8(name).c_str());
+            output = name;
+        } else if (taking != ENameTaking::Taken) {
             LogMessageA(kLogCategory, "cannot rename \"%s\" to \"%s\": %s", WideToUtf8(partial).c_str(),
-                        WideToUtf8(output).c_str(), ec.message().c_str());
+                        WideToUtf8(name).c_str(), taking == ENameTaking::Occupied ? "every name is taken" : why.c_str());
             RemoveFile(PathFromWide(partial));
             ok = false;
         }
@@ -194,8 +240,15 @@ int CleanStalePartialOutputs()
             std::ifstream in(entry.path(), std::ios::binary);
             std::getline(in, partial, '\0');
         }
-        // Only a temporary of ours is ever removed.
-        if (!partial.empty() && JournalKey(Utf8ToWide(partial)) == key)
+        // Only a temporary of ours is ever removed. One in a folder that is
+        // not there (a drive unplugged) is kept in mind until it is back.
+        const bool ours = !partial.empty() && JournalKey(Utf8ToWide(partial)) == key;
+        if (ours && !fs::is_directory(fs::path(partial).parent_path(), ec)) {
+            LogMessageA(kLogCategory, "\"%s\" of an ended run is kept in the journal: its folder is not there",
+                        partial.c_str());
+            continue;
+        }
+        if (ours)
             removed += RemoveNamesOf(key, partial);
         fs::remove(entry.path(), ec);
     }

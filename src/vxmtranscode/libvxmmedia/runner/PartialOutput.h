@@ -6,6 +6,7 @@
 // or folder whose name begins as theirs. The job's other working files (lists,
 // pieces, cut subtitles) take such names too.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "JobCommand.h"
@@ -24,9 +25,13 @@ std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output);
 // name) at `partial` instead.
 void MoveStepsToPartial(VXM_JOB_QUEUE& queue, const std::wstring& output, const std::wstring& partial);
 
-// Gives the temporary file the final name. False (the temporary is removed)
-// when it cannot; a missing temporary is fine when the final file exists.
-bool FinishPartialOutput(const std::wstring& partial, const std::wstring& output);
+// Gives the temporary file the final name, never over a file that took it
+// meanwhile (another program's output): then `output` becomes the next free
+// numbered name ("_001"...) that `othersName` (when given) does not hold
+// for another job. False (the temporary is removed) when it cannot; a
+// missing temporary is fine when the final file exists.
+bool FinishPartialOutput(const std::wstring& partial, std::wstring& output,
+                         const std::function<bool(const std::wstring&)>& othersName = {});
 // Removes the temporary file (or folder) and its journal entry.
 void DropPartialOutput(const std::wstring& partial);
 
