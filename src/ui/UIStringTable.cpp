@@ -182,6 +182,8 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_FAULT_SOUND_UNNAMED", L"The sound format is not supported: the sound cannot be converted."},
     {L"ID_STRING_FAULT_NO_SOUND", L"The source has no sound, so it cannot be converted to a sound format."},
     {L"ID_STRING_FAULT_WEBVTT", L"The subtitle file %s is WebVTT, not SubRip: it cannot be read as an SRT file."},
+    {L"ID_STRING_FAULT_NO_ROOM", L"There is no room left for %s: its drive is full, or takes no file this large."},
+    {L"ID_STRING_FAULT_JOIN_LIST", L"The list of the parts to join cannot be written in the temporary folder %s: it is full or cannot be written to."},
     // What a subtitle track is, beside its number and languages.
     {L"ID_STRING_TRACK_TELETEXT", L"Teletext"},
     {L"ID_STRING_TRACK_DVB", L"DVB subtitles"},

@@ -26,17 +26,16 @@
 #include "platform/paths.h"
 #include "program_window.h"
 #include "support/tag_files.h"
+#include "support/file_size_limit.h"
 #include "support/test_media.h"
 #include "FakeDesktop.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -236,28 +235,6 @@ std::vector<std::pair<int, std::string>> Pictures(const std::string& file)
     return out;
 }
 
-// Writes beyond `bytes` fail in this process for the scope, as on a full disk.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
-
 TEST(UserFilesRoad, AnMp3WithACoverIsAnAudioRowWhoseCoverIsReplacedAndWhoseFailedWritesChangeNothing)
 {
     CFakeDesktop desktop;
@@ -330,7 +307,7 @@ TEST(UserFilesRoad, AnMp3WithACoverIsAnAudioRowWhoseCoverIsReplacedAndWhoseFaile
     // A write cut short (the disk fills up half-way): the same, and no copy is left beside it.
     ASSERT_EQ(chmod(song.c_str(), 0640), 0);
     {
-        CFileSizeLimit full(before.size() / 2);
+        vxmtest::CFileSizeLimit full(before.size() / 2);
         CScriptedTagEditor editor([&](CEditMusicDlg& dialog) {
             SetField(dialog, L"IDC_EDIT_TITLE", L"Cut Short");
             Click(dialog, L"ID_BUTTON_OK");
@@ -457,7 +434,7 @@ TEST(UserFilesRoad, FailuresSayWhyWhileTheNextRowsConvertAndEveryRowStaysUsable)
     std::filesystem::create_directory(disk);
     const bool mounted = mount("vxmtest", disk.c_str(), "tmpfs", 0, "size=16k") == 0;
     {
-        auto limit = mounted ? nullptr : std::make_unique<CFileSizeLimit>(16 << 10);
+        auto limit = mounted ? nullptr : std::make_unique<vxmtest::CFileSizeLimit>(16 << 10);
         rows[2]->GetMedia()->SetOutputFolder(Utf8ToWide(disk));
         Press(manager->FindSubControlByName(rows[2], L"ID_BUTTON_ITEM_CONVER_START"));
         PumpUntil([&] { return rows[2]->GetStatus() == ITEM_STATUS_FAILED; });

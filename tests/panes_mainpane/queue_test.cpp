@@ -7,6 +7,7 @@
 #include "VXMMediaBase.h"
 #include "VXMSettings.h"
 #include "platform/text.h"
+#include "ui/UILanguage.h"
 #include "FakeDesktop.h"
 
 #include <gtest/gtest.h>
@@ -133,21 +134,52 @@ public:
     using CQueueMedia::CQueueMedia;
 };
 
+// The reason is the tool's own, or a fault the program words in the user's
+// language, naming the user's file (the output, a part, the Temp folder).
 TEST_F(CQueueTest, AFailedRowShowsTheToolsReasonOnItsStatusUntilItRunsAgain)
 {
-    auto owned = std::make_unique<CFailingMedia>(L"f");
-    CFailingMedia& failing = *owned;
-    media.push_back(std::move(owned));
-    failing.m_strLastError = L"clip.mp4: Invalid data found when processing input";
-    CMediaListItemUI* row = pane->AddFileRow(-1, &failing);
-    ASSERT_NE(row, nullptr);
-    pane->ConvertAll();
-    failing.state = 0;
-    pane->OnJobFinished(&failing, 1);
-    EXPECT_EQ(row->GetStatus(), ITEM_STATUS_FAILED);
-    EXPECT_EQ(row->GetStatusToolTip(), failing.m_strLastError);
-    row->SetStatusText(167);  // converting again
-    EXPECT_EQ(row->GetStatusToolTip(), L"");
+    const std::wstring tool = L"clip.mp4: Invalid data found when processing input";
+    const std::wstring output = L"/media/usb/Caf\u00e9 \u6771\u4eac.mp4", temp = L"/home/anna/Videos/Temp",
+                       part = L"/home/anna/Videos/Caf\u00e9 2.mp4";
+    struct CRow {
+        int fault;
+        std::wstring subject, english, german;
+    };
+    const CRow rows[] = {
+        {VXM_FAULT_NONE, L"", tool, tool},
+        {VXM_FAULT_NO_ROOM, output,
+         L"There is no room left for " + output + L": its drive is full, or takes no file this large.",
+         L"F\u00fcr " + output + L" ist kein Platz mehr: Das Laufwerk ist voll oder nimmt keine so gro\u00dfe Datei auf."},
+        {VXM_FAULT_JOIN_LIST, temp,
+         L"The list of the parts to join cannot be written in the temporary folder " + temp +
+             L": it is full or cannot be written to.",
+         L"Die Liste der zu verbindenden Teile kann nicht in den tempor\u00e4ren Ordner " + temp +
+             L" geschrieben werden: Er ist voll oder schreibgesch\u00fctzt."},
+        {VXM_FAULT_INPUT_GONE, part, L"The source file " + part + L" is no longer there.",
+         L"Die Quelldatei " + part + L" ist nicht mehr vorhanden."}};
+    CLanguageManager* language = CLanguageManager::GetInstance();
+    for (const std::wstring lang : {L"en", L"de"}) {
+        ASSERT_EQ(language->SetLang(lang), lang);
+        for (const CRow& reason : rows) {
+            SCOPED_TRACE(WideToUtf8(lang + L" " + reason.english));
+            auto owned = std::make_unique<CFailingMedia>(L"f");
+            CFailingMedia& failing = *owned;
+            media.push_back(std::move(owned));
+            failing.m_strLastError = tool;
+            failing.m_nLastErrorFault = reason.fault;
+            failing.m_strLastErrorSubject = reason.subject;
+            CMediaListItemUI* row = pane->AddFileRow(-1, &failing);
+            ASSERT_NE(row, nullptr);
+            pane->ConvertAll();
+            failing.state = 0;
+            pane->OnJobFinished(&failing, 1);
+            EXPECT_EQ(row->GetStatus(), ITEM_STATUS_FAILED);
+            EXPECT_EQ(row->GetStatusToolTip(), lang == L"de" ? reason.german : reason.english);
+            row->SetStatusText(167);  // converting again
+            EXPECT_EQ(row->GetStatusToolTip(), L"");
+        }
+    }
+    language->SetLang(L"en");
 }
 
 TEST_F(CQueueTest, AJobWhoseInputIsMissingMarksItsRowFailedSoTheQueueDoesNotLoop)

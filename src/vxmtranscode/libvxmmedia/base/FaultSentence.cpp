@@ -1,6 +1,7 @@
 #include "FaultSentence.h"
 
 #include "IVXMMedia.h"
+#include "VXMMediaBase.h"
 
 std::wstring FaultSentence(int fault, const std::wstring& subject)
 {
@@ -17,7 +18,21 @@ std::wstring FaultSentence(int fault, const std::wstring& subject)
         return L"The source has no sound, so it cannot be converted to a sound format.";
     case VXM_FAULT_WEBVTT_AS_SRT:
         return L"The subtitle file " + subject + L" is WebVTT, not SubRip: it cannot be read as an SRT file.";
+    case VXM_FAULT_NO_ROOM:
+        return L"There is no room left for " + subject + L": its drive is full, or takes no file this large.";
+    case VXM_FAULT_JOIN_LIST:
+        return L"The list of the parts to join cannot be written in the temporary folder " + subject +
+               L": it is full or cannot be written to.";
+    case VXM_FAULT_INPUT_GONE:
+        return L"The source file " + subject + L" is no longer there.";
     default:
         return {};
     }
+}
+
+void NoteFault(CVXMMediaBase& data, int fault, const std::wstring& subject)
+{
+    data.m_nLastErrorFault = fault;
+    data.m_strLastErrorSubject = subject;
+    if (fault != VXM_FAULT_NONE) data.m_strLastError = FaultSentence(fault, subject);
 }

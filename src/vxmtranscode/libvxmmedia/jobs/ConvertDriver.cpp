@@ -3,6 +3,7 @@
 #include "CmdFFplay.h"
 #include "EngineHooks.h"
 #include "EngineLog.h"
+#include "FaultSentence.h"
 #include "platform/thread.h"
 #include "OutputProfile.h"
 #include "PartialOutput.h"
@@ -176,6 +177,14 @@ bool IsDiscMedia(const CVXMMediaBase& data)
     return data.m_nMediaKind != 0;
 }
 
+// The source of the media or of a media joined to it: the user's file.
+bool IsJobSource(const CVXMMediaBase& data, const std::wstring& path)
+{
+    const std::vector<CVXMMediaBase*> joined = JoinedMedia(data);
+    return path == data.m_strSourcePath ||
+           std::ranges::any_of(joined, [&path](const CVXMMediaBase* media) { return path == media->m_strSourcePath; });
+}
+
 // Takes the next step off the queue, checks its input (unless told not to)
 // and readies it. 0, or the code the conversion ends with.
 int TakeNextStep(CCmdFFplay& runner, VXM_JOB_COMMAND& job, bool testInput = true)
@@ -186,6 +195,8 @@ int TakeNextStep(CCmdFFplay& runner, VXM_JOB_COMMAND& job, bool testInput = true
     }
     if (testInput && !job.strInput.empty() && !IsDeviceInput(job.strInput) && !FileExists(job.strInput)) {
         LogMessageA(kLogCategory, "the input \"%s\" of a job step cannot be opened", Utf8(job.strInput).c_str());
+        if (runner.m_pMedia && IsJobSource(*runner.m_pMedia, job.strInput))
+            NoteFault(*runner.m_pMedia, VXM_FAULT_INPUT_GONE, job.strInput);
         return -2;
     }
     if (job.prepare && !job.prepare()) {
@@ -226,13 +237,16 @@ int ChosenSourceSubtitle(CVXMMediaBase& data)
 void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int result, HWND hNotify)
 {
     CVXMMediaBase& data = *target.pData;
-    if (result != -1) {  // a stop is no failure to explain
+    // A stop is no failure to explain; a step whose input was gone did not
+    // run (its reason is noted).
+    if (result != -1 && result != -2) {
         data.m_strLastError =
             NameOutputIn(Utf8ToWide(runner->LastErrorLine()), runner->m_strPartialOutput, data.m_strOutputFile);
         data.m_nLastErrorCodePage = runner->LastErrorCodePage();
         data.m_nLastErrorCodePageSubtitle = data.m_nLastErrorCodePage >= 0 ? ChosenSourceSubtitle(data) : -1;
         const ToolFault fault = runner->LastFault();
-        NoteFault(data, fault.fault, Utf8ToWide(fault.subject));
+        // Whatever file of the job found no room, the user's is the output.
+        NoteFault(data, fault.fault, fault.fault == VXM_FAULT_NO_ROOM ? data.m_strOutputFile : Utf8ToWide(fault.subject));
     }
     const std::vector<std::wstring> names = ReservedJobNames(data, *runner);
     VXM_JOB_QUEUE started = std::move(runner->m_vecDoneJobs);

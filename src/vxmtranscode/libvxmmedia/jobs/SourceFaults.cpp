@@ -11,13 +11,6 @@ constexpr const char* kLogCategory = "ConvertDriver";
 
 }  // namespace
 
-void NoteFault(CVXMMediaBase& data, int fault, const std::wstring& subject)
-{
-    data.m_nLastErrorFault = fault;
-    data.m_strLastErrorSubject = subject;
-    if (fault != VXM_FAULT_NONE) data.m_strLastError = FaultSentence(fault, subject);
-}
-
 bool RefuseFaultySource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
 {
     std::vector<CVXMMediaBase*> sources = joined;

@@ -1,13 +1,10 @@
-// A run's fault (VXM_MEDIA_FAULT) noted on its media, and the refusal of a
-// source no conversion gets past.
+// The refusal of a source no conversion gets past (its fault noted on the
+// media, FaultSentence.h).
 #pragma once
 #include <string>
 #include <vector>
 
 class CVXMMediaBase;
-
-// Notes a failed run's fault (0: none) as the media's last error.
-void NoteFault(CVXMMediaBase& data, int fault, const std::wstring& subject);
 
 // True when the probe found in the source, or in a source joined to it,
 // what fails every conversion: noted as the media's last error.

@@ -3,6 +3,7 @@
 // parts are the job's working files under journaled temporary names, and the
 // join writes the joined output, which the driver names as every output.
 #include "EngineLog.h"
+#include "FaultSentence.h"
 #include "PartialOutput.h"
 #include "ProfileJobBuild.h"
 #include "ProfileMuxSteps.h"
@@ -139,6 +140,7 @@ int BuildJoinRoute(CVXMMediaBase* media, COutputProfile* profile, const std::wst
             DropPartialOutput(piece);
         if (sound) {
             LogMessageW("JobBuild", L"%s: the join's list cannot be written", media->m_strSourcePath.c_str());
+            NoteFault(*media, VXM_FAULT_JOIN_LIST, listPath.substr(0, listPath.rfind(L'/')));
             return -1;
         }
         // The WMV join reads the media's own outputs.

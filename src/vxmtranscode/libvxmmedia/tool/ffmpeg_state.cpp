@@ -151,6 +151,12 @@ bool CToolContext::NoteUnsupportedSound(const AVCodecParameters* par)
     return true;
 }
 
+void CToolContext::NoteWriteError(int error)
+{
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT) || error == AVERROR(EFBIG))
+        SetFault(VXM_FAULT_NO_ROOM, std::string());
+}
+
 int CToolContext::LastErrorCodePage() const
 {
     std::lock_guard<std::mutex> lock(m_errorLock);

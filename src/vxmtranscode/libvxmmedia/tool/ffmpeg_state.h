@@ -264,6 +264,10 @@ public:
     ToolFault LastFault() const;
     // True when `par` is a sound no decoder here reads; the fault names it.
     bool NoteUnsupportedSound(const AVCodecParameters* par);
+    // An output write failed with `error`: when for want of room (a full
+    // drive, a quota, a file larger than the file system takes), that is
+    // the fault.
+    void NoteWriteError(int error);
 
     // ---- command line of the run ----
     std::wstring m_strCommandLine;

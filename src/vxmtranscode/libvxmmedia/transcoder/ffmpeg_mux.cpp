@@ -55,6 +55,7 @@ void mux_packet(CTranscodeRun& run, OutputStream* ost, AVPacket* pkt)
     int ret = av_interleaved_write_frame(s, pkt);
     if (ret < 0) {
         print_error("av_interleaved_write_frame()", ret);
+        ctx->NoteWriteError(ret);
         ctx->main_return_code = 1;
         for (auto& op : ctx->output_streams) close_output_stream(run, op.get());
     }

@@ -221,12 +221,14 @@ int transcode(CTranscodeRun& run)
         int r = av_write_trailer(of->ctx);
         if (r < 0) {
             av_log(nullptr, AV_LOG_ERROR, "Error writing trailer of %s: %s\n", of->ctx->url, err2str(r).c_str());
+            ctx->NoteWriteError(r);
             ctx->main_return_code = 1;
         }
         if (!(of->ctx->oformat->flags & AVFMT_NOFILE) && of->ctx->pb) {
             r = avio_closep(&of->ctx->pb);
             if (r < 0) {
                 av_log(nullptr, AV_LOG_ERROR, "Error closing file %s: %s\n", of->ctx->url, err2str(r).c_str());
+                ctx->NoteWriteError(r);
                 ctx->main_return_code = 1;
             }
         }

@@ -358,6 +358,7 @@ int transcode_init(CTranscodeRun& run)
             av_log(nullptr, AV_LOG_ERROR,
                    "Could not write header for output file #%zu (incorrect codec parameters ?): %s\n", i,
                    err2str(ret).c_str());
+            ctx->NoteWriteError(ret);
             return ret;
         }
         of->header_written = 1;
