@@ -35,22 +35,26 @@ void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 
 // 201 files: root/a: 60 media + 20 other, root/a/deep: 40 media, root/b: 50
 // media + 30 other, root/locked (unreadable): one media file; root/loop -> root and
-// root/b/up -> .. make loops.
+// root/b/up -> .. make loops. The clips are numbered ("clip 7.mp4") and made
+// out of their order; `inOrder` lists them as file managers show each folder.
 class CWalkTree {
 public:
     CWalkTree()
     {
         root = fs::path(dir.Path()) / "root";
-        fs::create_directories(root / "a" / "deep");
         fs::create_directories(root / "b");
         fs::create_directories(root / "locked");
+        fs::create_directories(root / "a" / "deep");
         int made = 0;
         auto media = [&](const fs::path& folder, int count, const char* ext) {
-            for (int i = 0; i < count; ++i, ++made) {
-                const fs::path file = folder / ("clip " + std::to_string(made) + ext);
+            for (int i = 0; i < count; ++i) {
+                // Made in the order 0, 7, 14, ... (7 shares no factor with the counts).
+                const fs::path file = folder / ("clip " + std::to_string(made + i * 7 % count) + ext);
                 Touch(file);
                 expected.insert(file.string());
             }
+            for (int i = 0; i < count; ++i, ++made)
+                inOrder.push_back((folder / ("clip " + std::to_string(made) + ext)).string());
         };
         auto other = [&](const fs::path& folder, int count) {
             for (int i = 0; i < count; ++i, ++made) Touch(folder / ("note" + std::to_string(made) + ".txt"));
@@ -66,13 +70,17 @@ public:
         fs::create_directory_symlink("..", root / "b" / "up");
         fs::permissions(root / "locked", fs::perms::none);
         // Whoever may still read it (the superuser) finds its file too.
-        if (::access((root / "locked").c_str(), R_OK | X_OK) == 0) expected.insert((root / "locked" / "hidden.mp4").string());
+        if (::access((root / "locked").c_str(), R_OK | X_OK) == 0) {
+            expected.insert((root / "locked" / "hidden.mp4").string());
+            inOrder.push_back((root / "locked" / "hidden.mp4").string());
+        }
     }
     ~CWalkTree() { fs::permissions(root / "locked", fs::perms::owner_all); }
 
     vxmtest::CTempDir dir;
     fs::path root;
     std::set<std::string> expected;
+    std::vector<std::string> inOrder;
 };
 
 std::wstring W(const fs::path& p) { return Utf8ToWide(p.string()); }
@@ -91,13 +99,15 @@ TEST(BatchAddWalk, EveryMediaFileOfTheTickedFoldersIsAddedOnceDespiteLoopsAndOve
     EXPECT_EQ(std::set<std::wstring>(folders.begin(), folders.end()).size(), folders.size());
     for (const std::wstring& f : folders) EXPECT_EQ(f.find(L"loop"), std::wstring::npos) << WideToUtf8(f);
 
-    std::multiset<std::string> added;
+    std::vector<std::string> added;
     int statuses = 0;
     ASSERT_TRUE(AddMediaOfFolders(folders, stop, [&](EScanStep step, const std::wstring&) { statuses += step == EScanStep::Adding; },
-                                  [&](const std::wstring& path) { added.insert(WideToUtf8(path)); }));
+                                  [&](const std::wstring& path) { added.push_back(WideToUtf8(path)); }));
     EXPECT_EQ(std::set<std::string>(added.begin(), added.end()), tree.expected);
     EXPECT_EQ(added.size(), tree.expected.size()) << "a file was added twice";
     EXPECT_EQ(statuses, static_cast<int>(added.size()));
+    // Folder by folder and each folder's files in name order, numbers by their value.
+    EXPECT_EQ(added, tree.inOrder);
 }
 
 TEST(BatchAddWalk, AClearedChildOfAnOpenedFolderIsLeftOutAndItsTickedSiblingWalked)

@@ -23,7 +23,6 @@
 
 #include <QTimer>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -91,18 +90,23 @@ TEST(SupportedExtension, EveryFileTheCatalogueWritesIsOfferedWhenAdding)
 
 // ---- folders ----------------------------------------------------------------------------------
 
-// A folder with clips (two under names the extension table lacks), a clip
-// under a link, a text file, a pipe, a sub-folder with a clip, a link to the
-// folder itself and a looping link.
+// A folder with clips (two under names the extension table lacks, an action
+// camera's chapters, numbered clips), a clip under a link, a text file, a
+// pipe, a sub-folder with a clip, a link to the folder itself and a looping
+// link; made in an order that is not the names' (nor its reverse).
 struct CClipFolder {
     CClipFolder()
     {
         const auto& media = vxmtest::GetTestMedia();
         root = dir.File("clips");
         fs::create_directories(root + "/sub");
+        fs::copy_file(media.mp4, root + "/clip 10.mp4");
         fs::copy_file(media.mp4, root + "/b clip.mp4");
+        fs::copy_file(media.mp4, root + "/GH020042.MP4");
         fs::copy_file(media.mkv, root + "/a clip.MKV");
+        fs::copy_file(media.mp4, root + "/clip 2.mp4");
         fs::copy_file(media.mp4, root + "/recording.vro");
+        fs::copy_file(media.mp4, root + "/GH010042.MP4");
         fs::copy_file(media.mkv, root + "/movie.divx");
         fs::copy_file(media.mp4, root + "/sub/deeper.mp4");
         std::ofstream(root + "/notes.txt") << "not media\n";
@@ -112,29 +116,28 @@ struct CClipFolder {
         fs::create_symlink("loop2.mp4", root + "/loop1.mp4");
         fs::create_symlink("loop1.mp4", root + "/loop2.mp4");
     }
-    // The names of `wanted` in the order the folder lists them.
-    std::vector<std::wstring> InListingOrder(const std::set<std::string>& wanted) const
+    // The paths of `names` (given in name order) in the folder.
+    std::vector<std::wstring> Paths(const std::vector<std::string>& names) const
     {
         std::vector<std::wstring> out;
-        DIR* d = opendir(root.c_str());
-        while (dirent* e = d ? readdir(d) : nullptr)
-            if (wanted.count(e->d_name)) out.push_back(Utf8ToWide(root + "/" + e->d_name));
-        if (d) closedir(d);
-        EXPECT_EQ(out.size(), wanted.size());
+        for (const std::string& name : names) out.push_back(Utf8ToWide(root + "/" + name));
         return out;
     }
     vxmtest::CTempDir dir;
     std::string root;
 };
 
-const std::set<std::string> kFolderMedia = {"a clip.MKV", "b clip.mp4", "recording.vro", "movie.divx", "linked.wav"};
+// As file managers show the folder: numbers by their value, letters in either case alike.
+const std::vector<std::string> kFolderMedia = {"a clip.MKV",   "b clip.mp4", "clip 2.mp4", "clip 10.mp4",
+                                               "GH010042.MP4", "GH020042.MP4", "linked.wav", "movie.divx",
+                                               "recording.vro"};
 
-TEST(FolderScan, TakesEveryRegularFileOfOneLevelInListingOrder)
+TEST(FolderScan, TakesEveryRegularFileOfOneLevelInNameOrder)
 {
     CClipFolder folder;
-    std::set<std::string> regular = kFolderMedia;
-    regular.insert("notes.txt");
-    EXPECT_EQ(ListFolderFiles(Utf8ToWide(folder.root)), folder.InListingOrder(regular));
+    std::vector<std::string> regular = kFolderMedia;
+    regular.insert(regular.end() - 1, "notes.txt");
+    EXPECT_EQ(ListFolderFiles(Utf8ToWide(folder.root)), folder.Paths(regular));
     EXPECT_TRUE(ListFolderFiles(Utf8ToWide(folder.dir.File("missing"))).empty());
 }
 
@@ -191,7 +194,7 @@ protected:
     void WaitForRows(size_t count) { Pump([&] { return RowCount() >= count; }); }
 };
 
-TEST_F(CAddMediaTest, AddingAFolderAddsEveryClipOfItInListingOrder)
+TEST_F(CAddMediaTest, AddingAFolderAddsEveryClipOfItInNameOrder)
 {
     CClipFolder folder;
     Open();
@@ -200,7 +203,7 @@ TEST_F(CAddMediaTest, AddingAFolderAddsEveryClipOfItInListingOrder)
     WaitForRows(kFolderMedia.size());
     Settle();
     // The text file reaches the handler, which refuses it.
-    EXPECT_EQ(Sources(), folder.InListingOrder(kFolderMedia));
+    EXPECT_EQ(Sources(), folder.Paths(kFolderMedia));
     for (const CRecordedRow& row : mainPane->rows) {
         EXPECT_EQ(row.position, -1);
         EXPECT_EQ(row.flags, 0u);
@@ -243,7 +246,7 @@ TEST_F(CAddMediaTest, ADroppedFileListAddsRowsWithWholeLongPaths)
 }
 
 // Folders are listed off the UI thread: each keeps its place among what was
-// dropped with it, and one that is a DVD folder (its VIDEO_TS in any case)
+// dropped with it (its files in name order), and one that is a DVD folder (its VIDEO_TS in any case)
 // still opens as a disc.
 TEST_F(CAddMediaTest, DroppedFoldersKeepTheirPlaceAndADVDFolderAmongThemOpensAsADisc)
 {
@@ -251,19 +254,17 @@ TEST_F(CAddMediaTest, DroppedFoldersKeepTheirPlaceAndADVDFolderAmongThemOpensAsA
     vxmtest::CTempDir dir;
     const std::string clips = dir.File("Vidéos d'été");
     fs::create_directories(clips);
+    fs::copy_file(media.mp4, clips + "/🎬 clip.mp4");
     fs::copy_file(media.mp4, clips + "/Café déjà vu.mp4");
     fs::copy_file(media.mkv, clips + "/東京の夜 2.mkv");
-    fs::copy_file(media.mp4, clips + "/🎬 clip.mp4");
     const std::string dvd = dir.File("DVD 夏");
     fs::create_directories(dvd + "/video_ts");
     std::ofstream(dvd + "/video_ts/VIDEO_TS.IFO") << "ifo";
+    // The folder's files in name order.
     std::vector<std::wstring> expected;
-    DIR* d = opendir(clips.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (e->d_name[0] != '.') expected.push_back(Utf8ToWide(clips + "/" + e->d_name));
-    if (d) closedir(d);
+    for (const char* name : {"/Café déjà vu.mp4", "/東京の夜 2.mkv", "/🎬 clip.mp4"})
+        expected.push_back(Utf8ToWide(clips + name));
     expected.push_back(Utf8ToWide(media.mp3));
-    ASSERT_EQ(expected.size(), 4u);
     Open();
     discResult.opened = true;
     std::vector<std::wstring> dropped = {Utf8ToWide(clips), Utf8ToWide(media.mp3), Utf8ToWide(dvd)};

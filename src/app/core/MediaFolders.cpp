@@ -1,6 +1,7 @@
 #include "MediaFolders.h"
 
 #include "Log.h"
+#include "NameOrder.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/paths.h"
@@ -147,6 +148,8 @@ std::vector<std::wstring> ListFolderFiles(const std::wstring& folder, bool& mayB
         if (!it->is_regular_file(entryError) || entryError) continue;
         files.push_back(WideFromPath(it->path()));
     }
+    // As file managers show the folder, whatever order the file system keeps.
+    SortByName(files);
     return files;
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// The files directly in `folder` (one level), in listing order, whatever
+// The files directly in `folder` (one level), in name order as file managers
+// show them (numbers by their value, NameOrder.h), whatever
 // their extension: the media handler refuses what it cannot open. Entries
 // are taken only when they are (or link to) regular files; sub-folders,
 // pipes, links to folders and broken or looping links are left out, so no

@@ -1,12 +1,14 @@
 #include "BatchAddScan.h"
 
 #include "MediaFileTypes.h"
+#include "NameOrder.h"
 #include "platform/filesystems.h"
 #include "platform/text.h"
 #include "platform/paths.h"
 
 #include <filesystem>
 #include <set>
+#include <vector>
 #include <system_error>
 
 namespace {
@@ -50,6 +52,7 @@ private:
         fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
         // An unreadable folder has nothing more to give; the walk goes on.
         if (ec) return true;
+        std::vector<std::wstring> children;
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             if (m_stop.Wait(0) == WAIT_OBJECT_0) return false;
             if (ec) break;
@@ -57,7 +60,13 @@ private:
             std::error_code typeError;
             if (entry.is_symlink(typeError) || !entry.is_directory(typeError)) continue;
             if (IsPseudoFileSystem(WideFromPath(entry.path()))) continue;
-            if (Take(entry.path()) && !Walk(entry.path())) return false;
+            children.push_back(WideFromPath(entry.path()));
+        }
+        // In name order, as the tree shows them.
+        SortByName(children);
+        for (const std::wstring& child : children) {
+            if (m_stop.Wait(0) == WAIT_OBJECT_0) return false;
+            if (Take(PathFromWide(child)) && !Walk(PathFromWide(child))) return false;
         }
         return true;
     }
@@ -89,13 +98,19 @@ bool AddMediaOfFolders(const std::vector<std::wstring>& folders, CEvent& stop, c
         std::error_code ec;
         fs::directory_iterator it(PathFromWide(folder), fs::directory_options::skip_permission_denied, ec);
         if (ec) continue;
+        std::vector<std::wstring> files;
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             if (stop.Wait(0) == WAIT_OBJECT_0) return false;
             if (ec) break;
             std::error_code typeError;
             if (it->is_directory(typeError)) continue;
             const std::wstring path = WideFromPath(it->path());
-            if (!IsSupportedMediaFile(path)) continue;
+            if (IsSupportedMediaFile(path)) files.push_back(path);
+        }
+        // A folder's files in name order, as file managers show them.
+        SortByName(files);
+        for (const std::wstring& path : files) {
+            if (stop.Wait(0) == WAIT_OBJECT_0) return false;
             if (status) status(EScanStep::Adding, path);
             if (add) add(path);
         }

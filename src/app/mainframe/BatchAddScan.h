@@ -22,13 +22,15 @@ enum class EScanStep { Collecting, Adding, Failed };
 using ScanStatusFn = std::function<void(EScanStep step, const std::wstring& path)>;
 
 // The ticked folders in tree order, each once (by its canonical path). A
-// ticked node whose sub-folders were never listed brings every folder below it on disk;
+// ticked node whose sub-folders were never listed brings every folder below it on disk
+// (in name order);
 // links to folders are not followed and pseudo file systems are skipped.
 // False when the stop event ended it.
 bool CollectCheckedFolders(const std::vector<SFolderPick>& roots, CEvent& stop, const ScanStatusFn& status,
                            std::vector<std::wstring>& folders);
 
 // Hands every supported media file directly inside the folders to `add`,
-// with a status before each. False when the stop event ended it.
+// each folder's in name order (NameOrder.h), with a status before each.
+// False when the stop event ended it.
 bool AddMediaOfFolders(const std::vector<std::wstring>& folders, CEvent& stop, const ScanStatusFn& status,
                        const std::function<void(const std::wstring&)>& add);
