@@ -1,7 +1,9 @@
 #include "list_fixture.h"
 #include "WorkPool.h"
 #include "VXMGlobal.h"
+#include "VXMMediaBase.h"
 #include "platform/paths.h"
+#include "ui/UILanguage.h"
 #include "panes/OnlineMediaListItemUI.h"
 
 #include <QCoreApplication>
@@ -208,6 +210,15 @@ TEST_F(ConvertList, AListDestroyedWithRowsStopsThenReleasesEachRowsMediaOnce)
     EXPECT_EQ(released.size(), 3u);
 }
 
+// A media whose engine half holds what the probe found.
+class CProbedMedia : public CFakeMedia, public CVXMMediaBase {
+public:
+    using CFakeMedia::CFakeMedia;
+};
+
+// Rows that cannot be converted (encrypted, a sound no decoder reads, a
+// stream's header alone) are no part of a join: not in join mode's sum nor
+// its list, nor in Join Selected, in either language.
 TEST_F(ConvertList, JoinModeSumsDurationsAndSkipsProtectedMedia)
 {
     CFakeMedia* first = NewMedia(L"a", 1000);
@@ -217,8 +228,28 @@ TEST_F(ConvertList, JoinModeSumsDurationsAndSkipsProtectedMedia)
     CFakeMedia* locked = NewMedia(L"c", 3000);
     locked->protectedMedia = 1;
     AddRow(locked);
+    auto probed = [&](const wchar_t* title, int clip) {
+        media.push_back(std::make_unique<CProbedMedia>(title, clip, &released));
+        AddRow(media.back().get());
+        return dynamic_cast<CProbedMedia*>(media.back().get());
+    };
+    CProbedMedia* ac4 = probed(L"AC-4", 5000);
+    ac4->m_lstAudio.push_back(std::make_unique<VXM_AUDIO_TRACK>());
+    ac4->m_lstAudio.back()->m_bUnsupported = true;
+    ac4->m_lstAudio.back()->m_strFormatName = L"AC-4";
+    probed(L"init", 7000)->m_nSourceFault = VXM_FAULT_NO_SAMPLES;
+    CLanguageManager* language = CLanguageManager::GetInstance();
+    const std::wstring languages = language->GetLanguageFolder();
+    language->SetLanguageFolder(L"" VXM_SOURCE_DIR "/skin/lang");
+    ASSERT_EQ(language->SetLang(L"de"), L"de");
     list->SetJoinMode(true);
     EXPECT_EQ(Text(row, L"ID_LABEL_MEDIA_DURATION"), FormatTime(3000));  // as joined
+    list->SelectItem(3);
+    list->SelectMultiItem(4);
+    list->SelectMultiItem(0);
+    EXPECT_FALSE(list->JoinSelected());  // one row that converts
+    language->SetLanguageFolder(languages);
+    language->SetLang(L"en");
     // A segment row's trim counts at once.
     CFakeMedia* segment = NewMedia(L"d", 4000);
     CMediaListItemUI* child = AddRow(segment, EMediaRowKind::Child);

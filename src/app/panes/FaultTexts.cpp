@@ -64,6 +64,12 @@ bool ProbedFault(IVXMMedia* media, std::wstring& statusKey, std::wstring& reason
     return true;
 }
 
+bool IsUnconvertible(IVXMMedia* media)
+{
+    std::wstring key, reason;
+    return media && (media->IsProtected() == 1 || ProbedFault(media, key, reason));
+}
+
 std::wstring ProtectedReason(IVXMMedia* media)
 {
     std::wstring key, reason;

@@ -14,6 +14,11 @@ std::wstring FaultReason(int fault, const std::wstring& subject);
 // false when there is none.
 bool ProbedFault(IVXMMedia* media, std::wstring& statusKey, std::wstring& reason);
 
+// True when no conversion of the media gets past what was found when it was
+// added (encrypted, no samples, a sound no decoder reads): such a row stays
+// out of every join.
+bool IsUnconvertible(IVXMMedia* media);
+
 // Why a protected media is not converted (its source is encrypted); empty
 // for another media or when nothing says why.
 std::wstring ProtectedReason(IVXMMedia* media);

@@ -1,6 +1,7 @@
 #include "MediaListUI.h"
 
 #include "AppStartup.h"
+#include "FaultTexts.h"
 #include "FileManager.h"
 #include "Log.h"
 #include "MediaHandler.h"
@@ -573,8 +574,8 @@ long long CMediaListUI::JoinedLength() const
     for (int i = 1; i < GetCount(); ++i) {
         CMediaListItemUI* row = GetMediaItem(i);
         IVXMMedia* media = row ? row->GetMedia() : nullptr;
-        // A protected row is left out of the join (see BuildJoinList).
-        if (media && media->IsProtected() != 1 &&
+        // A row that cannot be converted is left out of the join (see BuildJoinList).
+        if (media && !IsUnconvertible(media) &&
             !(data && std::find(data->m_lstJoin.begin(), data->m_lstJoin.end(), media) != data->m_lstJoin.end()))
             sum += media->GetClipLength();
     }
@@ -601,7 +602,7 @@ void CMediaListUI::BuildJoinList(IVXMMedia* media)
     for (int i = 1; i < GetCount(); ++i) {
         CMediaListItemUI* row = GetMediaItem(i);
         IVXMMedia* m = row ? row->GetMedia() : nullptr;
-        if (m && m != media && m->IsProtected() != 1) media->AddJoinMedia(m);
+        if (m && m != media && !IsUnconvertible(m)) media->AddJoinMedia(m);
     }
 }
 
@@ -790,8 +791,10 @@ bool CMediaListUI::JoinSelected()
     if (m_joinRun) return false;  // one at a time
     const std::vector<int> selected = GetSelectedItems();
     std::vector<IVXMMedia*> media;
+    // A row that cannot be converted is no part of it.
     for (int index : selected)
-        if (CMediaListItemUI* row = GetMediaItem(index); row && row->GetMedia()) media.push_back(row->GetMedia());
+        if (CMediaListItemUI* row = GetMediaItem(index); row && row->GetMedia() && !IsUnconvertible(row->GetMedia()))
+            media.push_back(row->GetMedia());
     if (media.size() < 2) return false;
     SendUsageAction(32, 113);
     IVXMMedia* base = media.front();
