@@ -329,6 +329,11 @@ int process_input(CTranscodeRun& run, int file_index)
         OutputStream* ost = op.get();
         if (ost->source_index != ifile->ist_index + pkt->stream_index || ost->encoding_needed || ost->finished)
             continue;
+        // Text kept as it is must be UTF-8, as text tracks are; other text
+        // is read in a code page by its decoder.
+        if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && IsPlainTextSubtitle(ist->st->codecpar->codec_id) &&
+            !subtitle_packet_is_utf8(pkt))
+            fail_on_subtitle_text(run, ist);
         do_streamcopy(run, ist, ost, pkt);
     }
     av_packet_unref(pkt);
