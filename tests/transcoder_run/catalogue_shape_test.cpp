@@ -15,8 +15,8 @@
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "../profiles_jobs/job_fixture.h"
@@ -77,9 +77,9 @@ const std::string& Source(int shape)
     return paths[static_cast<size_t>(shape)];
 }
 
-// When the decoded frames of the file's first stream of a kind ("v", "a")
-// start and end, in seconds, and the length of its last one (where the file
-// gives none, the time from the one before); zeros without one.
+// Where the decoded frames of the file's first stream of a kind ("v", "a")
+// start and end, in seconds, and the length of the last (the gap before it
+// where the file gives none); zeros without two frames.
 struct Span {
     double start = 0, end = 0, last = 0;
 };
@@ -88,22 +88,16 @@ Span StreamSpan(const std::string& path, const char* kind)
     std::string frames;
     vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0", "-show_entries",
                          "frame=best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", path}, &frames);
-    std::vector<std::pair<double, double>> times;  // start and length, -1 unknown
-    double at = 0, length = 0;
-    for (size_t line = 0; line < frames.size(); line = frames.find('\n', line) + 1) {
-        const int read = std::sscanf(frames.c_str() + line, "%lf,%lf", &at, &length);
-        if (read >= 1) times.emplace_back(at, read == 2 ? length : -1);
-        if (frames.find('\n', line) == std::string::npos) break;
+    std::istringstream lines(frames);
+    std::vector<double> at;
+    double length = -1;
+    for (std::string line; std::getline(lines, line);) {
+        double time = 0, duration = -1;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &time, &duration) >= 1) at.push_back(time), length = duration;
     }
-    std::sort(times.begin(), times.end());
-    Span span;
-    for (size_t i = 0; i < times.size(); ++i) {
-        const double gap = i > 0 ? times[i].first - times[i - 1].first : 0;
-        length = times[i].second >= 0 ? times[i].second : gap;
-        span.start = i == 0 ? times[i].first : span.start;
-        if (times[i].first + length >= span.end) span.end = times[i].first + length, span.last = length;
-    }
-    return span;
+    if (at.size() < 2) return {};
+    const double last = length > 0 ? length : at.back() - at[at.size() - 2];
+    return {at.front(), at.back() + last, last};
 }
 
 std::string Read(const std::string& path)
