@@ -440,12 +440,13 @@ TEST(UserFilesRoad, FailuresSayWhyWhileTheNextRowsConvertAndEveryRowStaysUsable)
         PumpUntil([&] { return rows[2]->GetStatus() == ITEM_STATUS_FAILED; });
     }
     if (mounted) umount2(disk.c_str(), MNT_DETACH);
-    const std::wstring full = mounted ? L"No space left on device" : L"File too large";
+    // Said in the program's words, naming the output.
+    const std::wstring failedName = rows[2]->GetMedia()->GetOutputPath();
+    const std::wstring full = L"There is no room left for " + failedName + L": its drive is full, or takes no file this large.";
     EXPECT_EQ(rows[2]->GetStatusText(), L"Failed");
-    EXPECT_NE(rows[2]->GetStatusToolTip().find(full), std::wstring::npos) << WideToUtf8(rows[2]->GetStatusToolTip());
+    EXPECT_EQ(rows[2]->GetStatusToolTip(), full);
     EXPECT_NE(program.window->GetStatusText().find(full), std::wstring::npos);
     // The retry, with room on the disk, takes the name the failed try had.
-    const std::wstring failedName = rows[2]->GetMedia()->GetOutputPath();
     EXPECT_FALSE(std::filesystem::exists(PathFromWide(failedName)));
     Press(manager->FindSubControlByName(rows[2], L"ID_BUTTON_ITEM_CONVER_START"));
     PumpUntil([&] { return rows[2]->GetStatus() == ITEM_STATUS_DONE; });

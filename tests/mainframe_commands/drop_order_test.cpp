@@ -6,10 +6,10 @@
 #include "program_panes.h"
 #include "recording_panes.h"
 
+#include "NameOrder.h"
 #include "WorkPool.h"
+#include "platform/text.h"
 #include "support/test_media.h"
-
-#include <dirent.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,14 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The regular files of `folder` in the order it lists them.
+// The regular files of `folder` in name order (as the program adds a folder's files).
 std::vector<std::string> Listed(const std::string& folder)
 {
+    std::vector<std::wstring> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(Utf8ToWide(entry.path().string()));
+    SortByName(files);
     std::vector<std::string> out;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (fs::is_regular_file(folder + "/" + e->d_name)) out.push_back(folder + "/" + e->d_name);
-    if (d) closedir(d);
+    for (const std::wstring& file : files) out.push_back(WideToUtf8(file));
     return out;
 }
 
