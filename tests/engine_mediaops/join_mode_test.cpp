@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -48,70 +49,36 @@ std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
     return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
 }
 
-// A file's picture as Debian's ffmpeg decodes it: the size of every frame ("WxH", each once), how many, and
-// whether it decodes without an error.
-struct PICTURE {
-    std::set<std::string> sizes;
-    int frames = 0;
-    bool clean = false;
-};
-
-PICTURE Picture(const std::string& file)
+// What Debian's ffprobe says of a file, in CSV.
+std::string Probe(const std::string& file, std::vector<std::string> args)
 {
-    PICTURE picture;
-    std::string frames;  // and the decoder's errors
-    picture.clean = vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                                         "frame=width,height", "-of", "csv=p=0", file},
-                                        &frames) == 0;
-    std::istringstream lines(frames);
-    int width = 0, height = 0;
+    args.insert(args.begin(), {"ffprobe", "-v", "error"});
+    args.insert(args.end(), {"-of", "csv=p=0:s=x", file});
+    std::string out;
+    vxmtest::RunProgram(args, &out);
+    return out;
+}
+
+// A file's picture as ffprobe decodes it: the size of every frame ("WxH", each once; "error" when the decoder
+// says one) and how many.
+std::pair<std::set<std::string>, int> Picture(const std::string& file)
+{
+    std::pair<std::set<std::string>, int> picture;
+    std::istringstream lines(Probe(file, {"-select_streams", "v:0", "-show_entries", "frame=width,height"}));
     for (std::string line; std::getline(lines, line);) {
-        if (std::sscanf(line.c_str(), "%d,%d", &width, &height) == 2) {
-            picture.sizes.insert(std::to_string(width) + "x" + std::to_string(height));
-            ++picture.frames;
-        } else if (!line.empty()) {
-            picture.clean = false;
-        }
+        if (!line.empty())  // (a frame's side data gives an empty line)
+            picture.first.insert(line[0] == '[' ? "error" : line.substr(0, line.find('x', line.find('x') + 1)));
+        picture.second += !line.empty() && line[0] != '[';
     }
     return picture;
 }
 
-// The first video stream's "WxH" and frame rate.
-std::pair<std::string, double> PictureFormat(const std::string& file)
+// The byte offset of a stream's first packet from a time on ("" the start, "1" a second in); -1 when none.
+long FirstPacket(const std::string& file, const std::string& stream, const std::string& from)
 {
-    std::string out;
-    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                         "stream=width,height,r_frame_rate", "-of", "csv=p=0", file},
-                        &out);
-    int width = 0, height = 0, num = 0, den = 1;
-    std::sscanf(out.c_str(), "%d,%d,%d/%d", &width, &height, &num, &den);
-    return {std::to_string(width) + "x" + std::to_string(height), den ? double(num) / den : 0};
-}
-
-// Byte offsets in a file: of its first sound packet, and of its picture's packet a second after its first.
-std::pair<long, long> SoundAndSecondPicture(const std::string& file)
-{
-    std::string out;
-    vxmtest::RunProgram({"ffprobe", "-v", "error", "-show_entries", "packet=codec_type,pts_time,pos", "-of",
-                         "csv=p=0", file},
-                        &out);
-    std::istringstream lines(out);
-    long sound = -1, picture = -1;
-    double first = -1;
-    for (std::string line; std::getline(lines, line) && (sound < 0 || picture < 0);) {
-        char kind[16] = {};
-        double at = 0;
-        long pos = -1;
-        if (std::sscanf(line.c_str(), "%15[a-z],%lf,%ld", kind, &at, &pos) != 3)
-            continue;
-        if (std::string(kind) == "audio" && sound < 0)
-            sound = pos;
-        if (std::string(kind) == "video" && first < 0)
-            first = at;
-        if (std::string(kind) == "video" && picture < 0 && at >= first + 1)
-            picture = pos;
-    }
-    return {sound, picture};
+    const std::string pos =
+        Probe(file, {"-select_streams", stream, "-show_entries", "packet=pos", "-read_intervals", from + "%+#1"});
+    return pos.empty() ? -1 : std::atol(pos.c_str());
 }
 
 std::set<std::string> Listing(const std::string& folder)
@@ -139,30 +106,25 @@ struct ROW {
     int seconds = 6;    // of the recording
 };
 
-// A piece that another program wrote from seconds [from, to) of the whole, with these options.
+// Pieces that other programs wrote from seconds [from, to) of the whole, with these options.
 struct RECUT {
     double from, to;
     const char* ext;
-    std::vector<std::string> options;
+    std::string options;
 };
 
 std::vector<RECUT> Recuts(PIECES kind, double seconds)
 {
-    auto aac = [](std::vector<std::string> options) {
-        options.insert(options.end(), {"-c:a", "aac", "-ar", "48000"});
-        return options;
-    };
+    const std::string aac = " -c:a aac -ar 48000";
     if (kind == SIZES || kind == SILENT)
-        return {{0, kSecondSize, ".mp4", aac({"-s", "320x240", kind == SILENT ? "-an" : "-sn"})},
-                {kSecondSize, seconds, ".mp4", aac({"-s", "480x270"})}};
+        return {{0, kSecondSize, ".mp4", (kind == SILENT ? "-an -s 320x240" : "-s 320x240") + aac},
+                {kSecondSize, seconds, ".mp4", "-s 480x270" + aac}};
     if (kind == MIXED)
-        return {{0, 2, ".mp4", aac({"-s", "640x360"})},
-                {2, 4, ".3gp",
-                 {"-s", "176x144", "-vf", "fps=15", "-c:v", "mpeg4", "-c:a", "aac", "-ar", "8000", "-ac", "1"}},
-                {4, seconds, ".webm",
-                 {"-s", "480x270", "-vf", "fps=30", "-c:v", "libvpx", "-threads", "1", "-c:a", "libvorbis"}}};
+        return {{0, 2, ".mp4", "-s 640x360" + aac},
+                {2, 4, ".3gp", "-s 176x144 -vf fps=15 -c:v mpeg4 -c:a aac -ar 8000 -ac 1"},
+                {4, seconds, ".webm", "-s 480x270 -vf fps=30 -c:v libvpx -threads 1 -c:a libvorbis"}};
     if (kind == RATES)
-        return {{0, 3, ".mp4", aac({"-vf", "fps=8"})}, {3, seconds, ".mp4", aac({"-vf", "fps=24"})}};
+        return {{0, 3, ".mp4", "-vf fps=8" + aac}, {3, seconds, ".mp4", "-vf fps=24" + aac}};
     return {};
 }
 
@@ -209,7 +171,8 @@ protected:
         for (std::size_t i = 0; i < recuts.size(); ++i) {
             std::vector<std::string> cut{"-ss", std::to_string(recuts[i].from), "-t",
                                          std::to_string(recuts[i].to - recuts[i].from), "-i", whole};
-            cut.insert(cut.end(), recuts[i].options.begin(), recuts[i].options.end());
+            std::istringstream options(recuts[i].options);
+            cut.insert(cut.end(), std::istream_iterator<std::string>(options), {});
             m_pieces.push_back(piece(i, recuts[i].ext));
             cut.push_back(m_pieces.back());
             EXPECT_TRUE(vxmtest::RunFfmpeg(cut));
@@ -271,27 +234,19 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
     const int trim = row.pieces == TRIM ? kTrimMs : 0;
     const double seconds = row.seconds - 2 * trim / 1000.0;
     EXPECT_NEAR(ProbeDurationMs(out), seconds * 1000, 100);  // the recording, less what is trimmed
-    if (row.profile != 22 && CountStreams(m_pieces.front(), "v") > 0) {
-        // Every frame decodes, at one size (the profile's, else the first piece's) and one rate (the first's).
-        auto [size, rate] = PictureFormat(m_pieces.front());
-        if (const std::string chosen = WideToUtf8(m_manager->FindProfileById(row.profile)->GetVideoSize());
-            chosen != "AUTO")
-            size = chosen;
-        const PICTURE picture = Picture(out);
-        EXPECT_TRUE(picture.clean);
-        EXPECT_EQ(picture.sizes, std::set<std::string>{size});
-        EXPECT_NEAR(picture.frames, seconds * rate, 2);
+    // Every frame decodes, at one size (the profile's, else the first piece's) and one rate (the first's).
+    if (const IVXMVideo* first = static_cast<CVXMMediaBase*>(m_media.front().get())->GetSelectedVideoStream();
+        first && row.profile != 22) {
+        std::string size = WideToUtf8(m_manager->FindProfileById(row.profile)->GetVideoSize());
+        if (size == "AUTO")
+            size = std::to_string(first->GetWidth()) + "x" + std::to_string(first->GetHeight());
+        const auto [sizes, frames] = Picture(out);
+        EXPECT_EQ(sizes, std::set<std::string>{size});
+        EXPECT_NEAR(frames, seconds * first->GetFrameRate(), 2);
     }
     if (row.profile == 21) {  // the sound goes along with the picture from the start, as players open it
-        const auto [sound, picture] = SoundAndSecondPicture(out);
-        EXPECT_GE(sound, 0);
-        EXPECT_LT(sound, picture);
-        std::string channels;
-        vxmtest::RunProgram(
-            {"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=channels", "-of", "csv=p=0",
-             out},
-            &channels);
-        EXPECT_EQ(std::atoi(channels.c_str()), 2);
+        EXPECT_LT(FirstPacket(out, "a:0", ""), FirstPacket(out, "v:0", "1"));
+        EXPECT_EQ(std::atoi(Probe(out, {"-select_streams", "a:0", "-show_entries", "stream=channels"}).c_str()), 2);
     }
     EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
     if (row.pieces == THEORA)
