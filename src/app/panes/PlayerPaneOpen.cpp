@@ -265,6 +265,8 @@ double CPlayerPaneUI::CountedLength()
     if (!entry || entry->Path != CurrentPath) return 0.0;
     if (entry->CountedSeconds < 0.0) {
         entry->CountedSeconds = 0.0;
+        // Files only: an address is not read here a second time.
+        if (!IsExistingFile(entry->Path)) return 0.0;
         if (IVXMMedia* media = CreateVXMMediaObject(nullptr)) {
             media->SetSourcePath(entry->Path);
             if (media->Probe() >= 0) entry->CountedSeconds = media->GetDuration() / 1000.0;
