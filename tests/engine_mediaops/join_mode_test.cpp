@@ -1,6 +1,6 @@
 // Joined rows convert as one: the pieces of a saved live stream keep their sound to the picture, whole and as
-// long as they are, across the wrap of its clock too; a join killed half-way leaves no final name, and after
-// the next start no trace.
+// long as they are, across the wrap of its clock too; files of other sizes and rates join at one size and rate,
+// every frame decoding; a join killed half-way leaves no final name, and after the next start no trace.
 #include "EngineGlobals.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,38 @@ std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
     return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
 }
 
+// What Debian's ffprobe says of a file, in CSV.
+std::string Probe(const std::string& file, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"ffprobe", "-v", "error"});
+    args.insert(args.end(), {"-of", "csv=p=0:s=x", file});
+    std::string out;
+    vxmtest::RunProgram(args, &out);
+    return out;
+}
+
+// A file's picture as ffprobe decodes it: the size of every frame ("WxH", each once; "error" when the decoder
+// says one) and how many.
+std::pair<std::set<std::string>, int> Picture(const std::string& file)
+{
+    std::pair<std::set<std::string>, int> picture;
+    std::istringstream lines(Probe(file, {"-select_streams", "v:0", "-show_entries", "frame=width,height"}));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty())  // (a frame's side data gives an empty line)
+            picture.first.insert(line[0] == '[' ? "error" : line.substr(0, line.find('x', line.find('x') + 1)));
+        picture.second += !line.empty() && line[0] != '[';
+    }
+    return picture;
+}
+
+// The byte offset of a stream's first packet from a time on ("" the start, "1" a second in); -1 when none.
+long FirstPacket(const std::string& file, const std::string& stream, const std::string& from)
+{
+    const std::string pos =
+        Probe(file, {"-select_streams", stream, "-show_entries", "packet=pos", "-read_intervals", from + "%+#1"});
+    return pos.empty() ? -1 : std::atol(pos.c_str());
+}
+
 std::set<std::string> Listing(const std::string& folder)
 {
     std::set<std::string> names;
@@ -57,17 +91,42 @@ std::set<std::string> Listing(const std::string& folder)
 
 // The rows' files, all cut from one picture and tone: pieces as HLS saves them (TRIM: the first one's start and
 // the last one's end trimmed by half a second), of a stream whose 33-bit clock wraps after the second, of a
-// segmenter's MP4 or raw AAC, or two files of different sizes (SILENT: the first without sound).
-enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT };
+// segmenter's MP4 or raw AAC, two files of different sizes (SILENT: the first without sound), a wide camera
+// chapter with a phone's 3GP and a web page's WebM, two files at 8 and 24 frames a second, or a soundless Theora
+// recording split in three Ogg files (the second five frames long).
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, MIXED, RATES, THEORA };
 constexpr double kSecondSize = 3.2;  // s: where the second size starts
 constexpr int kTrimMs = 500;
 
 struct ROW {
     const char* name;
     PIECES pieces;
-    int profile;        // MP4 (H.264) 0, MP3 22, M2TS (tsMuxeR) 21
+    int profile;        // MP4 (H.264) 0, MKV (H.264) 2, MP3 22, M2TS (tsMuxeR) 21
     int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
+    int seconds = 6;    // of the recording
 };
+
+// Pieces that other programs wrote from seconds [from, to) of the whole, with these options.
+struct RECUT {
+    double from, to;
+    const char* ext;
+    std::string options;
+};
+
+std::vector<RECUT> Recuts(PIECES kind, double seconds)
+{
+    const std::string aac = " -c:a aac -ar 48000";
+    if (kind == SIZES || kind == SILENT)
+        return {{0, kSecondSize, ".mp4", (kind == SILENT ? "-an -s 320x240" : "-s 320x240") + aac},
+                {kSecondSize, seconds, ".mp4", "-s 480x270" + aac}};
+    if (kind == MIXED)
+        return {{0, 2, ".mp4", "-s 640x360" + aac},
+                {2, 4, ".3gp", "-s 176x144 -vf fps=15 -c:v mpeg4 -c:a aac -ar 8000 -ac 1"},
+                {4, seconds, ".webm", "-s 480x270 -vf fps=30 -c:v libvpx -threads 1 -c:a libvorbis"}};
+    if (kind == RATES)
+        return {{0, 3, ".mp4", "-vf fps=8" + aac}, {3, seconds, ".mp4", "-vf fps=24" + aac}};
+    return {};
+}
 
 class JoinMode : public ::testing::TestWithParam<ROW> {
 protected:
@@ -78,35 +137,50 @@ protected:
         setenv("XDG_DATA_HOME", m_dir.File("data").c_str(), 1);  // the journal of temporaries: this test's own
         g_pProfileManager = m_manager = new CProfileManager(Utf8ToWide(m_dir.File("out")));
         ASSERT_TRUE(m_manager->LoadProfiles(Utf8ToWide(std::string(VXM_SOURCE_DIR) + "/data/profiles.xml")));
-        // Six seconds of a picture and a tone whose pitch steps every tenth of a second, H.264 + AAC, in pieces.
-        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=r=25:s=320x240:d=6", "-f", "lavfi", "-i",
-                                      "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
-                                      "libx264", "-g", "25", "-c:a", "aac"};
+        // A picture and a tone whose pitch steps every tenth of a second, H.264 + AAC, in pieces.
+        const std::string d = std::to_string(GetParam().seconds);
         const PIECES kind = GetParam().pieces;
-        const bool sizes = kind == SIZES || kind == SILENT;
-        const std::string ext = kind == MP4 || sizes ? ".mp4" : kind == ADTS ? ".aac" : ".ts";
-        const auto piece = [&](int i) { return m_dir.File("Café 東京 " + std::to_string(i) + ext); };
+        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=r=25:s=320x240:d=" + d};
+        if (kind != THEORA)
+            args.insert(args.end(), {"-f", "lavfi", "-i",
+                                     "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=" + d, "-c:a",
+                                     "aac"});
+        args.insert(args.end(), {"-c:v", kind == THEORA ? "libtheora" : "libx264", "-g", kind == THEORA ? "5" : "25"});
+        const std::vector<RECUT> recuts = Recuts(kind, GetParam().seconds);
+        const std::string ext = kind == MP4 ? ".mp4" : kind == ADTS ? ".aac" : kind == THEORA ? ".ogg" : ".ts";
+        const auto piece = [&](int i, const std::string& extension) {
+            return m_dir.File("Café 東京 " + std::to_string(i) + extension);
+        };
         const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
         if (kind == WRAP)
             args.insert(args.end(), {"-output_ts_offset", "95441", "-f", "segment", "-segment_format", "mpegts",
                                      "-segment_time", "1", name});
         else if (kind == HLS || kind == TRIM)
-            args.insert(args.end(),
-                        {"-f", "hls", "-hls_time", "1", "-hls_segment_filename", name, m_dir.File("a.m3u8")});
-        else  // PCM, so that each of the two sizes holds as much sound as picture
-            args.insert(args.end(), {"-c:a", sizes ? "pcm_s16le" : "aac", m_reference = whole});
+            args.insert(args.end(), {"-f", "hls", "-hls_time", std::to_string((GetParam().seconds + 5) / 6),
+                                     "-hls_segment_filename", name, m_dir.File("a.m3u8")});
+        else if (kind == THEORA)
+            args.insert(args.end(), {"-f", "segment", "-segment_times", "2,2.2", "-segment_format", "ogg", name});
+        else if (recuts.empty())
+            args.insert(args.end(), {m_reference = whole});
+        else  // PCM, so that each piece cut from it holds as much sound as picture
+            args.insert(args.end(), {"-c:a", "pcm_s16le", whole});
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
         EXPECT_TRUE((kind != MP4 && kind != ADTS) ||  // cut by a segmenter
                     vxmtest::RunFfmpeg({"-i", whole, kind == ADTS ? "-vn" : "-sn", "-c", "copy", "-f", "segment",
                                         "-segment_time", "1", "-segment_format", kind == MP4 ? "mp4" : "adts", name}));
-        for (int i = 0; sizes && i < 2; ++i)
-            EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", std::to_string(kSecondSize), "-i", whole, "-s",
-                                            i ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
-                                            kind == SILENT && !i ? "-an" : "-sn", piece(i)}));
-        for (int i = 0; fs::exists(piece(i)); ++i)
-            m_pieces.push_back(piece(i));
+        for (std::size_t i = 0; i < recuts.size(); ++i) {
+            std::vector<std::string> cut{"-ss", std::to_string(recuts[i].from), "-t",
+                                         std::to_string(recuts[i].to - recuts[i].from), "-i", whole};
+            std::istringstream options(recuts[i].options);
+            cut.insert(cut.end(), std::istream_iterator<std::string>(options), {});
+            m_pieces.push_back(piece(i, recuts[i].ext));
+            cut.push_back(m_pieces.back());
+            EXPECT_TRUE(vxmtest::RunFfmpeg(cut));
+        }
+        for (int i = 0; recuts.empty() && fs::exists(piece(i, ext)); ++i)
+            m_pieces.push_back(piece(i, ext));
         ASSERT_GE(m_pieces.size(), 2u);
-        if (m_reference.empty()) {
+        if (kind == HLS || kind == WRAP || kind == TRIM) {
             m_reference = "concat:";
             for (const std::string& piece : m_pieces)
                 m_reference += piece + (piece == m_pieces.back() ? "" : "|");
@@ -143,7 +217,7 @@ protected:
     std::string m_dataHome;
     CProfileManager* m_manager = nullptr;
     std::vector<std::string> m_pieces;
-    std::string m_reference;  // what the joined sound is measured against
+    std::string m_reference;  // what the joined sound is measured against; empty: the pieces' sounds in turn
     std::vector<std::unique_ptr<CVXMMediaImpl>> m_media;
 };
 
@@ -156,9 +230,34 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
     ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
     for (const CPosted& posted : window.Messages())
         EXPECT_TRUE(posted.message != WM_VXM_JOB_FINISHED || posted.wParam == 0);
-    const int trim = GetParam().pieces == TRIM ? kTrimMs : 0;
-    EXPECT_NEAR(ProbeDurationMs(out), 6000 - 2 * trim, 100);  // the six seconds, less what is trimmed
-    const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(m_reference, m_dir.File("source.raw"));
+    const ROW& row = GetParam();
+    const int trim = row.pieces == TRIM ? kTrimMs : 0;
+    const double seconds = row.seconds - 2 * trim / 1000.0;
+    EXPECT_NEAR(ProbeDurationMs(out), seconds * 1000, 100);  // the recording, less what is trimmed
+    // Every frame decodes, at one size (the profile's, else the first piece's) and one rate (the first's).
+    if (const IVXMVideo* first = static_cast<CVXMMediaBase*>(m_media.front().get())->GetSelectedVideoStream();
+        first && row.profile != 22) {
+        std::string size = WideToUtf8(m_manager->FindProfileById(row.profile)->GetVideoSize());
+        if (size == "AUTO")
+            size = std::to_string(first->GetWidth()) + "x" + std::to_string(first->GetHeight());
+        const auto [sizes, frames] = Picture(out);
+        EXPECT_EQ(sizes, std::set<std::string>{size});
+        EXPECT_NEAR(frames, seconds * first->GetFrameRate(), 2);
+    }
+    if (row.profile == 21) {  // the sound goes along with the picture from the start, as players open it
+        EXPECT_LT(FirstPacket(out, "a:0", ""), FirstPacket(out, "v:0", "1"));
+        EXPECT_EQ(std::atoi(Probe(out, {"-select_streams", "a:0", "-show_entries", "stream=channels"}).c_str()), 2);
+    }
+    EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
+    if (row.pieces == THEORA)
+        return;  // no sound
+    const auto made = Sound(out, m_dir.File("out.raw"));
+    std::vector<std::int16_t> source;  // a piece without sound is silence as long as it
+    for (const std::string& piece : m_reference.empty() ? m_pieces : std::vector<std::string>{m_reference}) {
+        const auto sound = CountStreams(piece, "a") ? Sound(piece, m_dir.File("source.raw"))
+                                                    : std::vector<std::int16_t>(ProbeDurationMs(piece) * kRate / 1000);
+        source.insert(source.end(), sound.begin(), sound.end());
+    }
     auto lag = [&](double t) {  // ms: the best match of 0.4 s of the output's sound at t s against the sources'
         std::pair<double, long> best{-1e300, 0};
         for (long d = -kRate * 3 / 10, at = t * kRate, from = at + trim * kRate / 1000; d <= kRate * 3 / 10; ++d) {
@@ -169,16 +268,21 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
         }
         return best.second * 1000.0 / kRate;
     };
-    const double last = 5.3 - 1.5 * trim / 1000;  // in the last piece
-    const bool quietFirst = GetParam().pieces == SILENT;  // its sound is silence, as long as its picture
-    const double first = quietFirst ? 0 : lag(0.3 - trim / 2000.0);
-    EXPECT_NEAR(lag(last), first, 25) << "lag in the first piece " << first;
-    int silent = 0;  // 10 ms windows
-    for (std::size_t at = quietFirst ? kSecondSize * kRate + kRate / 20 : kRate / 20; at + kRate / 20 < made.size();
-         at += kRate / 100)
-        silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
-    EXPECT_EQ(silent, 0);
-    EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
+    // Before and after every join: the lag of the first piece (a silent first piece's sound is silence as long
+    // as its picture).
+    const bool quietFirst = row.pieces == SILENT;
+    const double from = quietFirst ? kSecondSize + 0.3 : 0.3, first = quietFirst ? 0 : lag(from);
+    for (double t = from; t + 0.7 < seconds; t += 0.5)
+        EXPECT_NEAR(lag(t), first, 25) << "at " << t << " s";
+    auto silent = [&](const std::vector<std::int16_t>& sound) {  // 10 ms windows
+        int windows = 0;
+        for (std::size_t at = quietFirst ? kSecondSize * kRate + kRate / 20 : kRate / 20;
+             at + kRate / 20 < sound.size(); at += kRate / 100)
+            windows += *std::max_element(sound.begin() + at, sound.begin() + at + kRate / 100) < 300;
+        return windows;
+    };
+    const int own = silent(source);  // the pieces' own (an encoder's padding), give or take the window it falls in
+    EXPECT_LE(silent(made), own ? own + 1 : 0);
 }
 
 class KilledJoin : public JoinMode {};
@@ -226,7 +330,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"RawAacToMp4", ADTS, 0}, ROW{"RawAacToMp3", ADTS, 22},
                                            ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22},
                                            ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22},
-                                           ROW{"SilentFirstToM2ts", SILENT, 21}, ROW{"TrimmedToM2ts", TRIM, 21}),
+                                           ROW{"SilentFirstToM2ts", SILENT, 21}, ROW{"TrimmedToM2ts", TRIM, 21},
+                                           ROW{"SixSavedSegmentsToM2ts", HLS, 21, 0, 16},
+                                           ROW{"ChapterPhoneAndWebToMp4", MIXED, 0},
+                                           ROW{"ChapterPhoneAndWebToMkv", MIXED, 2},
+                                           ROW{"EightAndTwentyFourFpsToMp4", RATES, 0},
+                                           ROW{"SplitTheoraToMp4", THEORA, 0}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),

@@ -298,7 +298,11 @@ void flush_input_stream(CTranscodeRun& run, InputStream* ist)
     ir.eof_sent = true;
     if (ist->dec_ctx && avcodec_is_open(ist->dec_ctx)) decode_packet(run, ist, nullptr);
     if (ist->sub2video.frame) sub2video_flush(ist);
-    close_filter_inputs(ist, AV_NOPTS_VALUE);
+    // The pictures end where the last one's time ends (a rate filter keeps
+    // it); a held cover's copies end with the sound.
+    const bool timed =
+        ist->dec_ctx && ist->dec_ctx->codec_type == AVMEDIA_TYPE_VIDEO && !ist->framerate.num && !ir.cover;
+    close_filter_inputs(ist, timed ? ir.next_video_pts : AV_NOPTS_VALUE);
 }
 
 int process_input(CTranscodeRun& run, int file_index)
