@@ -28,6 +28,7 @@ enum VXM_MEDIA_FAULT {
     VXM_FAULT_SOUND_UNSUPPORTED = 3,  // no decoder here reads the sound taken; its format is the subject
     VXM_FAULT_NO_SOUND = 4,           // a sound output of a source that has none
     VXM_FAULT_WEBVTT_AS_SRT = 5,      // the ".srt" subtitle file (the subject) is WebVTT
+    VXM_FAULT_SOUND_ENCRYPTED = 6,    // the sound taken is scrambled, the picture clear
 };
 
 class IVXMMedia {

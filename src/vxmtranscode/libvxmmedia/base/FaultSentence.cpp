@@ -7,6 +7,8 @@ std::wstring FaultSentence(int fault, const std::wstring& subject)
     switch (fault) {
     case VXM_FAULT_ENCRYPTED:
         return L"The file is encrypted (copy-protected) and cannot be converted.";
+    case VXM_FAULT_SOUND_ENCRYPTED:
+        return L"The sound of the file is encrypted (copy-protected) and cannot be converted.";
     case VXM_FAULT_NO_SAMPLES:
         return L"The file holds no samples: it is the header of a stream alone (an initialisation segment), with "
                L"nothing to convert.";
