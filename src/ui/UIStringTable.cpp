@@ -182,6 +182,9 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_FAULT_SOUND", L"The sound format %s is not supported: the sound cannot be converted."},
     {L"ID_STRING_FAULT_SOUND_UNNAMED", L"The sound format is not supported: the sound cannot be converted."},
     {L"ID_STRING_FAULT_NO_SOUND", L"The source has no sound, so it cannot be converted to a sound format."},
+    {L"ID_STRING_FAULT_NO_PICTURE", L"The source has no picture, so it cannot be converted to a picture or a video without sound."},
+    {L"ID_STRING_FAULT_NOT_MEDIA", L"The file holds no audio or video the program can read."},
+    {L"ID_STRING_FAULT_UNREADABLE", L"The streams of the file cannot be read."},
     {L"ID_STRING_FAULT_WEBVTT", L"The subtitle file %s is WebVTT, not SubRip: it cannot be read as an SRT file."},
     // What a subtitle track is, beside its number and languages.
     {L"ID_STRING_TRACK_TELETEXT", L"Teletext"},

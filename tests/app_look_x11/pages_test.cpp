@@ -266,6 +266,13 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         EXPECT_EQ(encrypted->GetStatusToolTip(), why[0]);
         EXPECT_EQ(sound->GetStatusToolTip(), why[1]);
         EXPECT_EQ(mutedRow->GetStatusToolTip(), why[2]);
+        // The sound alone, to a GIF.
+        data->m_nLastErrorFault = VXM_FAULT_NO_PICTURE;
+        pane->OnJobFinished(unconvertible[1], 1);
+        EXPECT_EQ(sound->GetStatusToolTip(),
+                  de ? L"Die Quelle hat kein Bild und kann daher nicht in ein Bild oder ein Video ohne Ton konvertiert "
+                       L"werden."
+                     : L"The source has no picture, so it cannot be converted to a picture or a video without sound.");
         MediaStopper().Drain();
         pane->GetMediaList()->RemoveAll();  // the rows go; the media stay ours
         window->DestroyWindow();

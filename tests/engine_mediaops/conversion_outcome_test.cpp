@@ -296,14 +296,70 @@ TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
     }
 }
 
-TEST_F(ConversionOutcome, AFailedConversionKeepsTheToolsErrorLine)
+std::string ReadAll(const std::string& path)
 {
-    // The source turns out not to be media once the conversion reads it.
-    std::ofstream(m_dir.File("clip.mp4"), std::ios::trunc) << "these are not the frames you are looking for\n";
-    const long long code = Convert(m_media);
-    EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1);
-    EXPECT_NE(m_media.m_strLastError.find(L"Invalid data found"), std::wstring::npos) << N(m_media.m_strLastError);
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A source that turns out to be no media the probe takes once the conversion
+// reads it (text, a phone call's RTP dump, a DVD's IFO, a stream's media
+// segment without its header, a WebM whose sound header is damaged) fails
+// with the probe's reason; the tool's own line goes to the log.
+TEST_F(ConversionOutcome, ASourceTheProbeRefusesFailsWithTheProbesReason)
+{
+    const std::string notes = m_dir.File("notes.txt"), call = m_dir.File("Café Anruf.rtp"), disc = m_dir.File("DVD"),
+                      segment = m_dir.File("東京 segment.m4s"), webm = m_dir.File("tone.webm"),
+                      damaged = m_dir.File("Café damaged.webm");
+    std::ofstream(notes) << "these are not the frames you are looking for\n";
+    // 20 ms of mu-law sound to a packet, as a recorder of RTP packets stores them.
+    const std::string law = m_dir.File("call.ul");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-ar", "8000", "-ac", "1", "-f", "mulaw", law}));
+    const std::string samples = ReadAll(law);
+    const auto bigEndian = [](size_t value, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; i--) out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    std::string dump = "#!rtpplay1.0 192.168.1.20/5004\n" + std::string(16, '\0');
+    for (size_t at = 0, n = 0; at < samples.size(); at += 160, n++) {
+        // RTP version 2, payload type 0 (mu-law), its number, time and source.
+        const std::string packet = "\x80" + bigEndian(0, 1) + bigEndian(n, 2) + bigEndian(n * 160, 4) +
+                                   "\x12\x34\x56\x78" + samples.substr(at, 160);
+        dump += bigEndian(packet.size() + 8, 2) + bigEndian(packet.size(), 2) + bigEndian(n * 20, 4) + packet;
+    }
+    std::ofstream(call, std::ios::binary) << dump;
+    const std::string title = m_dir.File("title.mpg");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=720x576:r=25:d=1", "-f", "lavfi", "-i",
+                                    "sine=d=1", "-target", "pal-dvd", title}));
+    for (const std::string& step : {"-t", "-T"}) {
+        std::vector<std::string> args = {"/usr/bin/env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", disc, step};
+        if (step == "-t") args.push_back(title);
+        ASSERT_EQ(vxmtest::RunProgram(args), 0);
+    }
+    const std::string fragmented = m_dir.File("fragmented.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", "-movflags",
+                                    "frag_keyframe+empty_moov", fragmented}));
+    const std::string whole = ReadAll(fragmented);
+    std::ofstream(segment, std::ios::binary) << whole.substr(whole.find("moof") - 4);
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libvorbis", webm}) &&
+                vxmtest::CopyReplacing(webm, damaged, "\x01vorbis", "\x05vorbis"));
+    const std::pair<std::string, int> rows[] = {{notes, VXM_FAULT_NOT_MEDIA},
+                                                {call, VXM_FAULT_NOT_MEDIA},
+                                                {disc + "/VIDEO_TS/VTS_01_0.IFO", VXM_FAULT_NOT_MEDIA},
+                                                {segment, VXM_FAULT_NOT_MEDIA},
+                                                {damaged, VXM_FAULT_UNREADABLE}};
+    for (const auto& [file, fault] : rows) {
+        SCOPED_TRACE(file);
+        std::filesystem::copy_file(file, m_dir.File("clip.mp4"), std::filesystem::copy_options::overwrite_existing);
+        const long long code = Convert(m_media);
+        EXPECT_TRUE(code != 0 && code != -1) << code;
+        EXPECT_EQ(m_media.m_nLastErrorFault, fault);
+        EXPECT_EQ(m_media.m_strLastError, fault == VXM_FAULT_NOT_MEDIA
+                                              ? L"The file holds no audio or video the program can read."
+                                              : L"The streams of the file cannot be read.");
+        EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("out")));
+    }
     std::lock_guard<std::mutex> lock(g_logLock);
     bool logged = false;
     for (const std::string& line : g_logLines)
@@ -348,12 +404,6 @@ TEST_F(ConversionOutcome, AStopAmidHoursOfDuplicatedFramesEndsTheJobAtOnceAndLea
             EXPECT_EQ(p.wParam, -1);
         }
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("out")));
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // A 5 s WavPack with an ID3v1 block appended, as taggers do; `blocks` > 0
@@ -421,6 +471,10 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     // 46 ms of sound, whose MP3 of three frames readers take for an H.263 picture.
     const std::string blip = m_dir.File("Café blip.wma"), unread = "holds no audio frame that players find";
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=0.09:r=22050", "-c:a", "wmav1", blip}));
+    // A picture of one pixel, to H.264 (MP4 and MKV); sound alone to a GIF.
+    const std::string onePixel = m_dir.File("東京 1x1.mkv");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=2x2:r=25:d=2,scale=1:1,format=rgb24", "-f",
+                                    "lavfi", "-i", "sine=d=2", "-c:v", "ffv1", onePixel}));
     // What a source holds that no conversion gets past, named as such: samples
     // encrypted as streaming services do (and protection boxes over clear
     // samples, which convert), in Matroska with a content encryption (its
@@ -508,7 +562,9 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         {ac4Header, "format AC-4 is not supported"},
         {silent, "has no sound"},
         {languages, ""},
-        {mute, "sound of the file is encrypted"}};
+        {mute, "sound of the file is encrypted"},
+        {onePixel, ""},
+        {m4a, "has no picture"}};
     for (size_t row = GetParam(); row < std::size(rows); row += kOutcomeShards) {
         const auto& [file, reason] = rows[row];
         const std::string out = m_dir.File("out " + std::filesystem::path(file).filename().string());
@@ -526,6 +582,8 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         if (file == noPictures) profiles = {22, 2};  // MP3, and MKV whose video goes
         if (file == blip || file == silent) profiles = {22};
         if (file == clearLead || file == languages) profiles = {22, 2};
+        if (file == onePixel) profiles = {0, 2};
+        if (file == m4a) profiles = {17};
         for (int profileId : profiles) {
             SCOPED_TRACE(file + " with profile " + std::to_string(profileId));
             CVXMMediaImpl media;
@@ -561,9 +619,17 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 EXPECT_EQ(code, 0) << WideToUtf8(media.m_strLastError);
                 // Within an encoder's padding; the WAV profile's within a frame (1152 samples).
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), decodedMs, profileId == 29 ? 26 : 150);
-                const bool video = profileId == 2 || profileId == 5;
+                const bool video = profileId == 0 || profileId == 2 || profileId == 5;
+                const bool picture = file == languages || file == onePixel;
                 EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())),
-                          video && withCover ? "ia" : video && file == languages ? "va" : "a");
+                          video && withCover ? "ia" : video && picture ? "va" : "a");
+                if (file == onePixel) {  // the smallest size an encoder of 4:2:0 pictures takes
+                    std::string size;
+                    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                         "stream=width,height", "-of", "csv=p=0", WideToUtf8(media.GetOutputPath())},
+                                        &size);
+                    EXPECT_EQ(size, "2,2\n");
+                }
                 if (video && withCover) {  // the cover keeps its square, whatever aspect the video gets
                     std::string aspect;
                     vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",

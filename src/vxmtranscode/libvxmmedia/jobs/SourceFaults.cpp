@@ -2,7 +2,7 @@
 
 #include "EngineLog.h"
 #include "FaultSentence.h"
-#include "VXMMediaBase.h"
+#include "VXMMediaImpl.h"
 #include "platform/text.h"
 
 namespace {
@@ -56,4 +56,26 @@ bool RefuseFaultySource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& 
         return true;
     }
     return false;
+}
+
+void NoteRefusedSource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
+{
+    std::vector<CVXMMediaBase*> sources = joined;
+    sources.insert(sources.begin(), &data);
+    for (const CVXMMediaBase* source : sources) {
+        if (source->m_nMediaKind != 0 || source->m_strSourcePath.empty()) continue;
+        CVXMMediaImpl probe;
+        probe.SetSourcePath(source->m_strSourcePath);
+        probe.m_strInputOptions = source->m_strInputOptions;
+        const int why = probe.Probe();
+        // A source that is gone is named as such by the host.
+        const int fault = why == VXM_PROBE_NOT_MEDIA ? VXM_FAULT_NOT_MEDIA
+                          : why == VXM_PROBE_FAILED  ? VXM_FAULT_UNREADABLE
+                                                     : VXM_FAULT_NONE;
+        if (fault == VXM_FAULT_NONE) continue;
+        NoteFault(data, fault, source->m_strSourcePath);
+        LogMessageA(kLogCategory, "the probe refuses \"%s\" (%d): %s", WideToUtf8(source->m_strSourcePath).c_str(), why,
+                    WideToUtf8(data.m_strLastError).c_str());
+        return;
+    }
 }
