@@ -254,10 +254,12 @@ int64_t ChannelLength(AVFormatContext* ic, int video, int audio, int64_t whole)
 }
 
 // The stream a conversion takes of a type: `best`, unless its packets are
-// scrambled; then the first clear one that holds pictures or sound, else -1.
+// scrambled (or none is best beside scrambled ones); then the first clear one
+// that holds pictures or sound, else -1.
 int ClearStream(const AVFormatContext* ic, AVMediaType type, int best, const std::vector<bool>& scrambled)
 {
-    if (best < 0 || !scrambled[best]) return best;
+    if (best >= 0 ? !scrambled[best] : std::find(scrambled.begin(), scrambled.end(), true) == scrambled.end())
+        return best;
     for (unsigned i = 0; i < ic->nb_streams; i++) {
         const AVStream* st = ic->streams[i];
         const AVCodecParameters* par = st->codecpar;
