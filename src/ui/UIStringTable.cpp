@@ -177,10 +177,14 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_NO_SAMPLES", L"Empty"},
     {L"ID_STRING_SOUND_UNSUPPORTED", L"Sound not supported"},
     {L"ID_STRING_FAULT_ENCRYPTED", L"The file is encrypted (copy-protected) and cannot be converted."},
+    {L"ID_STRING_FAULT_SOUND_ENCRYPTED", L"The sound of the file is encrypted (copy-protected) and cannot be converted."},
     {L"ID_STRING_FAULT_NO_SAMPLES", L"The file holds no samples: it is the header of a stream alone (an initialisation segment), with nothing to convert."},
     {L"ID_STRING_FAULT_SOUND", L"The sound format %s is not supported: the sound cannot be converted."},
     {L"ID_STRING_FAULT_SOUND_UNNAMED", L"The sound format is not supported: the sound cannot be converted."},
     {L"ID_STRING_FAULT_NO_SOUND", L"The source has no sound, so it cannot be converted to a sound format."},
+    {L"ID_STRING_FAULT_NO_PICTURE", L"The source has no picture, so it cannot be converted to a picture or a video without sound."},
+    {L"ID_STRING_FAULT_NOT_MEDIA", L"The file holds no audio or video the program can read."},
+    {L"ID_STRING_FAULT_UNREADABLE", L"The streams of the file cannot be read."},
     {L"ID_STRING_FAULT_WEBVTT", L"The subtitle file %s is WebVTT, not SubRip: it cannot be read as an SRT file."},
     // What a subtitle track is, beside its number and languages.
     {L"ID_STRING_TRACK_TELETEXT", L"Teletext"},
@@ -192,6 +196,7 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_TRACK_HEARING_IMPAIRED", L"hearing impaired"},
     {L"ID_STRING_TRACK_FORCED", L"forced"},
     {L"ID_STRING_TRACK_DEFAULT", L"default"},
+    {L"ID_STRING_TRACK_ENCRYPTED", L"encrypted"},
     // The history's dates (strftime forms): today's time, a day of this year, an older day.
     {L"ID_STRING_DATE_TODAY", L"%I:%M %p"},
     {L"ID_STRING_DATE_THIS_YEAR", L"%b %d"},

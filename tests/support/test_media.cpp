@@ -327,6 +327,23 @@ bool CopyReplacing(const std::string& file, const std::string& path, const std::
     return count > 0 && std::ofstream(path, std::ios::binary) << bytes;
 }
 
+bool ScrambleTransportPackets(const std::string& path, const std::vector<int>& pids)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t scrambled = 0;
+    for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+        const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(bytes[at + i])); };
+        const int pid = (byte(1) & 0x1f) << 8 | byte(2);
+        if (std::find(pids.begin(), pids.end(), pid) == pids.end()) continue;
+        bytes[at + 3] = static_cast<char>(bytes[at + 3] | 0x80);
+        const size_t payload = at + 4 + ((byte(3) & 0x20) ? 1 + byte(4) : 0);
+        for (size_t i = payload; i < at + 188; i++) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+        scrambled++;
+    }
+    return scrambled > 0 && std::ofstream(path, std::ios::binary) << bytes;
+}
+
 bool MakeEncryptedMp4(const std::string& clip, const std::string& path, bool clearSamples)
 {
     const std::string plain = path + ".plain.mp4", encrypted = clearSamples ? path + ".encrypted.mp4" : path;

@@ -243,6 +243,9 @@ void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int resu
         data.m_nLastErrorCodePageSubtitle = data.m_nLastErrorCodePage >= 0 ? ChosenSourceSubtitle(data) : -1;
         const ToolFault fault = runner->LastFault();
         NoteFault(data, fault.fault, Utf8ToWide(fault.subject));
+        // A source the probe refuses fails with the probe's reason, not the tool's line.
+        if (fault.fault == VXM_FAULT_NONE)
+            NoteRefusedSource(data, JoinedMedia(data));
     }
     const std::vector<std::wstring> names = ReservedJobNames(data, *runner);
     VXM_JOB_QUEUE started = std::move(runner->m_vecDoneJobs);
