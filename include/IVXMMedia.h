@@ -28,10 +28,14 @@ enum VXM_MEDIA_FAULT {
     VXM_FAULT_SOUND_UNSUPPORTED = 3,  // no decoder here reads the sound taken; its format is the subject
     VXM_FAULT_NO_SOUND = 4,           // a sound output of a source that has none
     VXM_FAULT_WEBVTT_AS_SRT = 5,      // the ".srt" subtitle file (the subject) is WebVTT
-    VXM_FAULT_NO_ROOM = 6,            // a file of the job could not be written whole: the drive of the output
+    VXM_FAULT_SOUND_ENCRYPTED = 6,    // the sound taken is scrambled, the picture clear
+    VXM_FAULT_NO_PICTURE = 7,         // an output of picture alone of a source that has none
+    VXM_FAULT_NOT_MEDIA = 8,          // the probe now finds no audio or video it reads in the source
+    VXM_FAULT_UNREADABLE = 9,         // the probe now cannot read the source's streams
+    VXM_FAULT_NO_ROOM = 10,           // a file of the job could not be written whole: the drive of the output
                                       // (the subject) is full, or takes no file that large
-    VXM_FAULT_JOIN_LIST = 7,          // the list of a join's parts cannot be written in the temporary folder (the subject)
-    VXM_FAULT_INPUT_GONE = 8,         // a source the job reads (the subject) is no longer there
+    VXM_FAULT_JOIN_LIST = 11,         // the list of a join's parts cannot be written in the temporary folder (the subject)
+    VXM_FAULT_INPUT_GONE = 12,        // a source the job reads (the subject) is no longer there
 };
 
 class IVXMMedia {

@@ -122,6 +122,11 @@ public:
     VXM_AUDIO_TRACK* FindSelectedAudioTrack() const;
     // Subtitle whose id is m_nSubtitleId, else the first; null for none.
     VXM_SUBTITLE* FindSelectedSubtitle() const;
+    // What the probe found that fails a conversion of the media, as its row
+    // names it: its source or the sound taken encrypted, then a sound taken
+    // that no decoder reads (`subject`: its format), then a stream's header
+    // alone (m_nSourceFault); VXM_FAULT_NONE for none.
+    int ProbedFault(std::wstring& subject) const;
 
     // A broadcast capture holds several channels (programs), each on its own
     // clock; a conversion takes the picture and the sound of one.
@@ -243,7 +248,8 @@ public:
     std::wstring m_strInputOptions;
     int m_nProtected = -1;                  // -1 not read yet
     // What the probe found that fails every conversion of the source
-    // (VXM_FAULT_ENCRYPTED, VXM_FAULT_NO_SAMPLES), else VXM_FAULT_NONE.
+    // (VXM_FAULT_ENCRYPTED, VXM_FAULT_SOUND_ENCRYPTED, VXM_FAULT_NO_SAMPLES),
+    // else VXM_FAULT_NONE.
     int m_nSourceFault = VXM_FAULT_NONE;
     BYTE m_bBurnNaming = 0;
     std::list<VXM_CLIP_SEGMENT> m_lstClipSegments;

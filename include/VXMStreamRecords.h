@@ -60,6 +60,7 @@ struct VXM_AUDIO_TRACK : public IVXMAudio {
     int m_nChannel = -1;           // the broadcast channel (program) that carries it; -1 none
     int m_bUnsupported = 0;        // no decoder here reads this sound
     std::wstring m_strFormatName;  // then its format as the container names it ("AC-4"); may be empty
+    int m_bScrambled = 0;          // its packets are scrambled (pay TV): listed, never taken
 
     int GetId() const override { return m_nId; }
     std::wstring GetLanguage() const override { return m_strLanguage; }
@@ -93,6 +94,7 @@ struct VXM_SUBTITLE : public IVXMSubtitle {
     int m_bExternal = 0;           // a subtitle file added beside the source
     std::wstring m_strFilePath;    // that file
     int m_nFlags = 0;              // VXM_TRACK_FLAG bits of a stream of a file
+    int m_bScrambled = 0;          // its packets are scrambled (pay TV): listed, never taken
 
     int GetId() const override { return m_nId; }
     std::wstring GetLanguage() const override { return m_strLanguage; }

@@ -473,7 +473,7 @@ TEST(UserFilesRoad, FailuresSayWhyWhileTheNextRowsConvertAndEveryRowStaysUsable)
     EXPECT_EQ(rows[0]->GetStatusText(), L"Failed");
     EXPECT_EQ(rows[0]->GetStatusToolTip(), L"The source file " + dropped[3] + L" is no longer there.");
     EXPECT_EQ(rows[1]->GetStatusText(), L"Failed");
-    EXPECT_NE(rows[1]->GetStatusToolTip().find(L"Invalid data found"), std::wstring::npos);
+    EXPECT_EQ(rows[1]->GetStatusToolTip(), L"The file holds no audio or video the program can read.");
     EXPECT_EQ(program.window->GetStatusText(), L"The conversion of refused failed: " + rows[1]->GetStatusToolTip());
     for (int i = 3; i < 6; ++i) {
         ASSERT_EQ(rows[i]->GetStatus(), ITEM_STATUS_DONE) << i;

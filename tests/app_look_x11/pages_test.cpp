@@ -175,13 +175,17 @@ public:
 // A failed row with its reason in the status bar (and its status's tooltip),
 // in English and in German, a paused, a converting and a stopping row, and
 // files no conversion takes, named when added: an encrypted clip (its start
-// fails with why) and an AC-4 sound, its tooltip why: each status whole.
+// fails with why), an AC-4 sound and a capture whose sound alone is
+// scrambled, its tooltip why: each status whole.
 TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
 {
     CFakeDesktop desktop;
     vxmtest::CTempDir dir;
-    const std::string sealed = dir.File("Café chiffré.mp4"), tone = dir.File("tone.m4a"), ac4 = dir.File("東京 AC-4.mp4");
+    const std::string sealed = dir.File("Café chiffré.mp4"), tone = dir.File("tone.m4a"), ac4 = dir.File("東京 AC-4.mp4"),
+                      mute = dir.File("Café Pay-TV.ts");
     ASSERT_TRUE(vxmtest::MakeEncryptedMp4(vxmtest::GetTestMedia().mp4, sealed));
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", mute}) &&
+                vxmtest::ScrambleTransportPackets(mute, {0x101}));
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", tone}));
     ASSERT_TRUE(vxmtest::CopyReplacing(tone, ac4, "mp4a", "ac-4") && vxmtest::CopyReplacing(ac4, ac4, "esds", "dac4"));
     for (const std::wstring lang : {L"en", L"de"}) {
@@ -192,14 +196,15 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         CRunningMedia paused{L"Caf\u00e9 \u6771\u4eac\u306e\u591c", true};
         CRunningMedia converting{L"Sommerfest im Garten", true};
         CRunningMedia stopping{L"Konzert der Musikschule", true};
-        IVXMMedia* unconvertible[2] = {CreateVXMMediaObject(nullptr), CreateVXMMediaObject(nullptr)};
-        for (int i = 0; i < 2; ++i) {
-            unconvertible[i]->SetSourcePath(Utf8ToWide(i == 0 ? sealed : ac4));
+        IVXMMedia* unconvertible[3] = {CreateVXMMediaObject(nullptr), CreateVXMMediaObject(nullptr),
+                                       CreateVXMMediaObject(nullptr)};
+        for (int i = 0; i < 3; ++i) {
+            unconvertible[i]->SetSourcePath(Utf8ToWide(i == 0 ? sealed : i == 1 ? ac4 : mute));
             ASSERT_GE(unconvertible[i]->Probe(), 0);
         }
         CVXMMainFrameWnd* window = nullptr;
-        CMainPaneUI* pane =
-            OpenWithRows(window, {&failed, &paused, &converting, &stopping, unconvertible[0], unconvertible[1]});
+        CMainPaneUI* pane = OpenWithRows(window, {&failed, &paused, &converting, &stopping, unconvertible[0],
+                                                  unconvertible[1], unconvertible[2]});
         ASSERT_NE(pane, nullptr);
         for (IVXMMedia* m : {static_cast<IVXMMedia*>(&failed), static_cast<IVXMMedia*>(&paused),
                              static_cast<IVXMMedia*>(&converting), static_cast<IVXMMedia*>(&stopping)}) {
@@ -228,17 +233,21 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         if (lang == L"de") {
             EXPECT_TRUE(window->GetPaintManager()->RenderToImage(pane->GetMediaList()).save(VXM_SCREENSHOT_DIR "/row_status_de.png"));
         }
-        const wchar_t* why[2] = {
+        const wchar_t* why[3] = {
             de ? L"Die Datei ist verschl\u00fcsselt (kopiergesch\u00fctzt) und kann nicht konvertiert werden."
                : L"The file is encrypted (copy-protected) and cannot be converted.",
             de ? L"Das Tonformat AC-4 wird nicht unterst\u00fctzt: Der Ton kann nicht konvertiert werden."
-               : L"The sound format AC-4 is not supported: the sound cannot be converted."};
-        CMediaListItemUI *encrypted = pane->GetMediaList()->GetMediaItem(4), *sound = pane->GetMediaList()->GetMediaItem(5);
+               : L"The sound format AC-4 is not supported: the sound cannot be converted.",
+            de ? L"Der Ton der Datei ist verschl\u00fcsselt (kopiergesch\u00fctzt) und kann nicht konvertiert werden."
+               : L"The sound of the file is encrypted (copy-protected) and cannot be converted."};
+        CMediaListItemUI *encrypted = pane->GetMediaList()->GetMediaItem(4), *sound = pane->GetMediaList()->GetMediaItem(5),
+                         *mutedRow = pane->GetMediaList()->GetMediaItem(6);
         EXPECT_EQ(encrypted->GetStatusText(), de ? L"Verschl\u00fcsselt" : L"Encrypted");
         EXPECT_EQ(sound->GetStatusText(), de ? L"Tonformat nicht unterst\u00fctzt" : L"Sound not supported");
-        pane->GetMediaList()->EnsureVisible(5);
+        EXPECT_EQ(mutedRow->GetStatusText(), encrypted->GetStatusText());
+        pane->GetMediaList()->EnsureVisible(6);
         window->GetPaintManager()->UpdateLayout();
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             auto* status = dynamic_cast<CLabelUI*>(window->GetPaintManager()->FindSubControlByName(
                 pane->GetMediaList()->GetMediaItem(4 + i), L"ID_LABEL_ITEM_STATUS"));
             ASSERT_TRUE(status && status->IsVisible() && !status->IsTextCut()) << "row " << 4 + i;
@@ -246,15 +255,24 @@ TEST(MainWindowLook, AFailedRowWithItsReasonInBothLanguagesAndAPausedRow)
         }
         Save(window->GetWidget(), "unconvertible_rows_" + WideToUtf8(lang));
         encrypted->StartConvert();
+        mutedRow->StartConvert();
         // The AC-4 sound's conversion ends as the engine ends it.
         auto* data = dynamic_cast<CVXMMediaBase*>(unconvertible[1]);
         data->m_nLastErrorFault = VXM_FAULT_SOUND_UNSUPPORTED;
         data->m_strLastErrorSubject = L"AC-4";
         pane->OnJobFinished(unconvertible[1], 1);
-        for (CMediaListItemUI* row : {encrypted, sound})
+        for (CMediaListItemUI* row : {encrypted, sound, mutedRow})
             EXPECT_EQ(row->GetStatusText(), pane->GetMediaList()->GetMediaItem(0)->GetStatusText());  // failed
         EXPECT_EQ(encrypted->GetStatusToolTip(), why[0]);
         EXPECT_EQ(sound->GetStatusToolTip(), why[1]);
+        EXPECT_EQ(mutedRow->GetStatusToolTip(), why[2]);
+        // The sound alone, to a GIF.
+        data->m_nLastErrorFault = VXM_FAULT_NO_PICTURE;
+        pane->OnJobFinished(unconvertible[1], 1);
+        EXPECT_EQ(sound->GetStatusToolTip(),
+                  de ? L"Die Quelle hat kein Bild und kann daher nicht in ein Bild oder ein Video ohne Ton konvertiert "
+                       L"werden."
+                     : L"The source has no picture, so it cannot be converted to a picture or a video without sound.");
         MediaStopper().Drain();
         pane->GetMediaList()->RemoveAll();  // the rows go; the media stay ours
         window->DestroyWindow();

@@ -347,15 +347,25 @@ TEST_F(CMainWindow, AnMkvsRowListsItsTracksWithTheirTitlesAndItsEditorsSpeakGerm
     pane->GetMediaList()->RemoveItem(row);  // releases the media
 }
 
-// A capture's subtitle combo, open: each track says what it is.
+// A capture's subtitle combo, open: each track says what it is; its
+// scrambled sound and teletext say so and cannot be chosen.
 TEST_F(CMainWindow, ACapturesSubtitleTracksSayWhatTheyAre)
 {
     CTempDir dir;
-    const std::string clip = dir.File("clip.mp4"), capture = dir.File("Aufnahme vom 3. M\u00e4rz.ts");
-    ASSERT_TRUE(MakeVideoClip(clip, 1.0, 320, 240) && MakeBroadcastCapture(capture, clip));
+    const std::string clip = dir.File("clip.mkv"), capture = dir.File("Aufnahme vom 3. M\u00e4rz.ts");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:duration=1", "-f", "lavfi", "-i", "sine=d=1",
+                           "-map", "0", "-map", "1", "-map", "1", "-c:v", "libx264", "-c:a", "flac", clip}));
+    // Picture 0x100, sounds 0x101 and 0x102, teletext 0x103.
+    ASSERT_TRUE(MakeBroadcastCapture(capture, clip) && ScrambleTransportPackets(capture, {0x102, 0x103}));
     CMediaListItemUI* row = ProbedRow(capture);
     ASSERT_NE(row, nullptr);
+    CComboUI* audio = Combo(row, L"ID_COMBO_AUDIO_TRACK");
+    EXPECT_EQ(audio->GetCurSel(), 0);
+    EXPECT_EQ(audio->GetItemAt(1)->GetText(), L"MP3 (encrypted)");  // as libavformat guesses it
+    EXPECT_FALSE(audio->GetItemAt(1)->IsEnabled());
     ShootOpenList(Combo(row, L"ID_COMBO_SUBTITLE"), "tracks_kinds", [](QListWidget& list) {
+        EXPECT_TRUE(list.item(0)->text().endsWith(", encrypted)")) << list.item(0)->text().toStdString();
+        EXPECT_FALSE(list.item(0)->flags() & Qt::ItemIsEnabled);
         EXPECT_EQ(list.item(1)->text().toStdString(), "Subtitle 2 (eng, DVB subtitles, hearing impaired)");
     });
     pane->GetMediaList()->RemoveItem(row);  // releases the media

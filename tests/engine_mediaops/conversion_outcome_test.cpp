@@ -18,13 +18,17 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -298,14 +302,70 @@ TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
     }
 }
 
-TEST_F(ConversionOutcome, AFailedConversionKeepsTheToolsErrorLine)
+std::string ReadAll(const std::string& path)
 {
-    // The source turns out not to be media once the conversion reads it.
-    std::ofstream(m_dir.File("clip.mp4"), std::ios::trunc) << "these are not the frames you are looking for\n";
-    const long long code = Convert(m_media);
-    EXPECT_NE(code, 0);
-    EXPECT_NE(code, -1);
-    EXPECT_NE(m_media.m_strLastError.find(L"Invalid data found"), std::wstring::npos) << N(m_media.m_strLastError);
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A source that turns out to be no media the probe takes once the conversion
+// reads it (text, a phone call's RTP dump, a DVD's IFO, a stream's media
+// segment without its header, a WebM whose sound header is damaged) fails
+// with the probe's reason; the tool's own line goes to the log.
+TEST_F(ConversionOutcome, ASourceTheProbeRefusesFailsWithTheProbesReason)
+{
+    const std::string notes = m_dir.File("notes.txt"), call = m_dir.File("Café Anruf.rtp"), disc = m_dir.File("DVD"),
+                      segment = m_dir.File("東京 segment.m4s"), webm = m_dir.File("tone.webm"),
+                      damaged = m_dir.File("Café damaged.webm");
+    std::ofstream(notes) << "these are not the frames you are looking for\n";
+    // 20 ms of mu-law sound to a packet, as a recorder of RTP packets stores them.
+    const std::string law = m_dir.File("call.ul");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-ar", "8000", "-ac", "1", "-f", "mulaw", law}));
+    const std::string samples = ReadAll(law);
+    const auto bigEndian = [](size_t value, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; i--) out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    std::string dump = "#!rtpplay1.0 192.168.1.20/5004\n" + std::string(16, '\0');
+    for (size_t at = 0, n = 0; at < samples.size(); at += 160, n++) {
+        // RTP version 2, payload type 0 (mu-law), its number, time and source.
+        const std::string packet = "\x80" + bigEndian(0, 1) + bigEndian(n, 2) + bigEndian(n * 160, 4) +
+                                   "\x12\x34\x56\x78" + samples.substr(at, 160);
+        dump += bigEndian(packet.size() + 8, 2) + bigEndian(packet.size(), 2) + bigEndian(n * 20, 4) + packet;
+    }
+    std::ofstream(call, std::ios::binary) << dump;
+    const std::string title = m_dir.File("title.mpg");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=720x576:r=25:d=1", "-f", "lavfi", "-i",
+                                    "sine=d=1", "-target", "pal-dvd", title}));
+    for (const std::string& step : {"-t", "-T"}) {
+        std::vector<std::string> args = {"/usr/bin/env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", disc, step};
+        if (step == "-t") args.push_back(title);
+        ASSERT_EQ(vxmtest::RunProgram(args), 0);
+    }
+    const std::string fragmented = m_dir.File("fragmented.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", "-movflags",
+                                    "frag_keyframe+empty_moov", fragmented}));
+    const std::string whole = ReadAll(fragmented);
+    std::ofstream(segment, std::ios::binary) << whole.substr(whole.find("moof") - 4);
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libvorbis", webm}) &&
+                vxmtest::CopyReplacing(webm, damaged, "\x01vorbis", "\x05vorbis"));
+    const std::pair<std::string, int> rows[] = {{notes, VXM_FAULT_NOT_MEDIA},
+                                                {call, VXM_FAULT_NOT_MEDIA},
+                                                {disc + "/VIDEO_TS/VTS_01_0.IFO", VXM_FAULT_NOT_MEDIA},
+                                                {segment, VXM_FAULT_NOT_MEDIA},
+                                                {damaged, VXM_FAULT_UNREADABLE}};
+    for (const auto& [file, fault] : rows) {
+        SCOPED_TRACE(file);
+        std::filesystem::copy_file(file, m_dir.File("clip.mp4"), std::filesystem::copy_options::overwrite_existing);
+        const long long code = Convert(m_media);
+        EXPECT_TRUE(code != 0 && code != -1) << code;
+        EXPECT_EQ(m_media.m_nLastErrorFault, fault);
+        EXPECT_EQ(m_media.m_strLastError, fault == VXM_FAULT_NOT_MEDIA
+                                              ? L"The file holds no audio or video the program can read."
+                                              : L"The streams of the file cannot be read.");
+        EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("out")));
+    }
     std::lock_guard<std::mutex> lock(g_logLock);
     bool logged = false;
     for (const std::string& line : g_logLines)
@@ -391,12 +451,6 @@ TEST_F(ConversionOutcome, AStopAmidHoursOfDuplicatedFramesEndsTheJobAtOnceAndLea
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.File("out")));
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A 5 s WavPack with an ID3v1 block appended, as taggers do; `blocks` > 0
 // keeps only that many of its blocks ("wvpk", 24-bit size): a file cut short.
 std::string TaggedWavPack(const vxmtest::CTempDir& dir, const std::string& name, int blocks = 0)
@@ -413,6 +467,44 @@ std::string TaggedWavPack(const vxmtest::CTempDir& dir, const std::string& name,
     tag.resize(128, '\0');
     std::ofstream(path, std::ios::binary) << (blocks > 0 ? data.substr(0, end) : data) << tag;
     return path;
+}
+
+// Mono 8 kHz samples of a file's sound as Debian's ffmpeg decodes it, with
+// `before` ahead of its input.
+std::vector<int16_t> SoundOf(const vxmtest::CTempDir& dir, const std::string& file,
+                             std::vector<std::string> before = {})
+{
+    const std::string raw = dir.File("sound.raw");
+    before.insert(before.end(), {"-i", file, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", raw});
+    if (!vxmtest::RunFfmpeg(before)) return {};
+    const std::string bytes = ReadAll(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// The sound made follows its source from start to end: at five times a
+// quarter second of the source, no silence, is found in it (normalised
+// cross-correlation of 0.8 or more, within 50 ms of the same time).
+void ExpectSoundThroughout(const std::vector<int16_t>& made, const std::vector<int16_t>& source)
+{
+    constexpr size_t kWindow = 8000 / 4, kLag = 8000 / 20;
+    ASSERT_GT(source.size(), 2 * (kWindow + kLag));
+    for (const double part : {0.02, 0.3, 0.55, 0.8, 0.97}) {
+        const size_t at = std::clamp<size_t>(static_cast<size_t>(part * source.size()), kLag, source.size() - kWindow - kLag);
+        double energy = 0, best = 0;
+        for (size_t i = 0; i < kWindow; ++i) energy += double(source[at + i]) * source[at + i];
+        EXPECT_GT(std::sqrt(energy / kWindow), 300) << "the source is silent at " << part;
+        for (size_t from = at - kLag; from <= at + kLag && from + kWindow <= made.size(); ++from) {
+            double cross = 0, power = 0;
+            for (size_t i = 0; i < kWindow; ++i) {
+                cross += double(source[at + i]) * made[from + i];
+                power += double(made[from + i]) * made[from + i];
+            }
+            if (power > 0) best = std::max(best, cross / std::sqrt(energy * power));
+        }
+        EXPECT_GT(best, 0.8) << "at " << part << " of the sound";
+    }
 }
 
 // The rows are run in shards, side by side.
@@ -462,17 +554,27 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     // 46 ms of sound, whose MP3 of three frames readers take for an H.263 picture.
     const std::string blip = m_dir.File("Café blip.wma"), unread = "holds no audio frame that players find";
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=0.09:r=22050", "-c:a", "wmav1", blip}));
+    // A picture of one pixel, to H.264 (MP4 and MKV); sound alone to a GIF.
+    const std::string onePixel = m_dir.File("東京 1x1.mkv");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=2x2:r=25:d=2,scale=1:1,format=rgb24", "-f",
+                                    "lavfi", "-i", "sine=d=2", "-c:v", "ffv1", onePixel}));
     // What a source holds that no conversion gets past, named as such: samples
     // encrypted as streaming services do (and protection boxes over clear
     // samples, which convert), in Matroska with a content encryption (its
     // Name written over with the element) and in a capture of scrambled
-    // packets; a sound no decoder reads (AC-4, xHE-AAC); an MP4 that is a
-    // stream's header alone whose tracks claim 888 s; a picture to sound.
+    // packets; a sound no decoder reads (AC-4, xHE-AAC, and the header alone
+    // of an AC-4 stream); an MP4 that is a stream's header alone whose tracks
+    // claim 888 s; a picture to sound. A capture judged stream by stream: its
+    // picture (a few packets damaged on the way) and first sound clear beside
+    // scrambled sounds and teletext converts with its clear streams; one whose
+    // sound alone is scrambled is refused as such.
     const std::string m4a = m_dir.File("tone.m4a"), encrypted = m_dir.File("Café chiffré.mp4"),
                       clearLead = m_dir.File("東京 clear.m4a"), ac4 = m_dir.File("Café AC-4.mp4"),
                       usac = m_dir.File("Café xHE.m4a"), titled = m_dir.File("titled.mkv"),
                       sealed = m_dir.File("東京 sealed.mkv"), scrambled = m_dir.File("Café pay TV.ts"),
-                      header = m_dir.File("Café init.mp4"), silent = m_dir.File("東京 silent.mp4");
+                      header = m_dir.File("Café init.mp4"), silent = m_dir.File("東京 silent.mp4"),
+                      ac4Header = m_dir.File("Café AC-4 init.mp4"), languages = m_dir.File("Café Sprachen.ts"),
+                      mute = m_dir.File("東京 Ton verschlüsselt.ts");
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", tone, "-c:a", "aac", m4a}));
     ASSERT_TRUE(vxmtest::MakeEncryptedMp4(vxmtest::GetTestMedia().mp4, encrypted) &&
                 vxmtest::MakeEncryptedMp4(m4a, clearLead, true));
@@ -489,25 +591,67 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     ASSERT_TRUE(vxmtest::CopyReplacing(titled, sealed, "\x53\x6e\xba" + name,
                                        "\x6d\x80\xb0\x62\x40\xad" + encoding + "\xec\x88" + std::string(8, '\0')));
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", scrambled}));
-    std::string bytes = ReadAll(scrambled);
-    for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
-        if ((bytes[at + 1] & 0x1f) != 0x01 || (bytes[at + 2] & 0xfe) != 0) continue;  // PIDs 0x100, 0x101
-        bytes[at + 3] = static_cast<char>(bytes[at + 3] | 0x80);  // the even key's
-        const size_t payload = at + 4 + ((bytes[at + 3] & 0x20) ? 1 + static_cast<unsigned char>(bytes[at + 4]) : 0);
-        for (size_t i = payload; i < at + 188; i++) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
-    }
-    std::ofstream(scrambled, std::ios::binary) << bytes;
-    ASSERT_TRUE(vxmtest::RunFfmpeg(
-        {"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", "-movflags", "frag_keyframe+empty_moov", header}));
-    bytes = ReadAll(header);
-    bytes.resize(bytes.find("moof") - 4);
-    for (size_t at = bytes.find("mdhd"); at != std::string::npos; at = bytes.find("mdhd", at + 1)) {
-        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
-        const uint32_t length = 888 * (byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19));
-        bytes.replace(at + 20, 4, std::string{char(length >> 24), char(length >> 16), char(length >> 8), char(length)});
-    }
-    std::ofstream(header, std::ios::binary) << bytes;
+    ASSERT_TRUE(vxmtest::ScrambleTransportPackets(scrambled, {0x100, 0x101}));
+    const std::string sounds = m_dir.File("sounds.mkv");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=3", "-f", "lavfi", "-i",
+                                    "sine=f=440:d=3", "-f", "lavfi", "-i", "sine=f=660:d=3", "-f", "lavfi", "-i",
+                                    "sine=f=880:d=3", "-map", "0", "-map", "1", "-map", "2", "-map", "3", "-c:v",
+                                    "libx264", "-c:a", "flac", sounds}));
+    // Picture 0x100, sounds 0x101 to 0x103, teletext 0x104.
+    ASSERT_TRUE(vxmtest::MakeBroadcastCapture(languages, sounds) &&
+                vxmtest::ScrambleTransportPackets(languages, {0x102, 0x103, 0x104}));
+    std::string bytes = ReadAll(languages);
+    for (size_t at = 0, n = 0; at + 188 <= bytes.size(); at += 188)
+        if (bytes[at + 1] == 0x01 && bytes[at + 2] == 0 && n++ % 40 == 7) bytes[at + 3] = char(bytes[at + 3] | 0xc0);
+    std::ofstream(languages, std::ios::binary) << bytes;
+    ASSERT_TRUE(
+        vxmtest::RunFfmpeg({"-i", sounds, "-map", "0:v", "-map", "0:a:0", "-c:v", "copy", "-c:a", "mp2", mute}));
+    ASSERT_TRUE(vxmtest::ScrambleTransportPackets(mute, {0x101}));
+    // The header alone of a fragmented MP4, its tracks claiming 888 s; of AC-4 sound.
+    const auto initSegment = [&](const std::string& source, const std::string& path) {
+        std::string data;
+        if (vxmtest::RunFfmpeg({"-i", source, "-c", "copy", "-movflags", "frag_keyframe+empty_moov", path}))
+            data = ReadAll(path).substr(0, ReadAll(path).find("moof") - 4);
+        for (size_t at = data.find("mdhd"); at != std::string::npos; at = data.find("mdhd", at + 1)) {
+            const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at + i])); };
+            const uint32_t length = 888 * (byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19));
+            data.replace(at + 20, 4, {char(length >> 24), char(length >> 16), char(length >> 8), char(length)});
+        }
+        return !data.empty() && std::ofstream(path, std::ios::binary) << data;
+    };
+    ASSERT_TRUE(initSegment(vxmtest::GetTestMedia().mp4, header) && initSegment(m4a, ac4Header) &&
+                vxmtest::CopyReplacing(ac4Header, ac4Header, "mp4a", "ac-4") &&
+                vxmtest::CopyReplacing(ac4Header, ac4Header, "esds", "dac4"));
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-an", "-c", "copy", silent}));
+    // A phone's sound, many AMR frames to a sample (1 to 50): AMR-NB as its
+    // encoder makes it (a sweep, through SoX), AMR-WB of made-up frames of
+    // 12.65 kbit/s (no encoder here writes it; any bits decode to sound).
+    // Debian's ffmpeg hears the first frame of each sample: the sound of the
+    // frames alone, one to a packet, is the reference.
+    const std::string narrow = m_dir.File("phone.amr"), wide = m_dir.File("phone.awb"),
+                      phone = m_dir.File("Café 東京 phone.3gp"), widePhone = m_dir.File("東京 phone wide.3gp");
+    ASSERT_EQ(vxmtest::RunProgram({"sox", "-n", "-r", "8000", "-c", "1", "-C", "4", "-t", "amr-nb", narrow, "synth",
+                                   "15.2", "sine", "200-3000"}),
+              0);
+    std::string frames = "#!AMR-WB\n";
+    for (unsigned n = 0, seed = 1; n < 760; ++n)
+        for (int i = 0; i < 33; ++i) frames += static_cast<char>(i == 0 ? 2 << 3 | 4 : (seed = seed * 1103515245 + 12345) >> 16);
+    std::ofstream(wide, std::ios::binary) << frames;
+    ASSERT_TRUE(vxmtest::MakeAmr3gp(narrow, phone, {1, 5, 50, 7, 5, 5}) && vxmtest::MakeAmr3gp(wide, widePhone, {5, 50, 1}));
+    // An MP4 of 35 s (525 pictures, and its sound) whose every edit list
+    // holds one empty entry (no length, media time -1): nothing is left
+    // of it by its edit lists, so they are ignored.
+    const std::string emptyEdits = m_dir.File("Café empty edit list.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=15:d=35", "-f", "lavfi", "-i",
+                                    "sine=d=35", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                                    "-use_editlist", "1", emptyEdits}));
+    bytes = ReadAll(emptyEdits);
+    for (size_t at = bytes.find("elst"); at != std::string::npos; at = bytes.find("elst", at + 1))
+        bytes.replace(at + 12, 8, std::string("\0\0\0\0\xff\xff\xff\xff", 8));
+    std::ofstream(emptyEdits, std::ios::binary) << bytes;
+    // What the sound of a file is measured against: Debian's ffmpeg decoding it, or these.
+    const std::map<std::string, std::vector<std::string>> reference = {
+        {phone, {"-i", narrow}}, {widePhone, {"-i", wide}}, {emptyEdits, {"-ignore_editlist", "1", "-i", emptyEdits}}};
     const std::pair<std::string, std::string> rows[] = {
         {TaggedWavPack(m_dir, "Café tagged.wv"), ""},
         {musepack, ""},
@@ -527,13 +671,23 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         {ac4, "format AC-4 is not supported"},
         {usac, "format xHE-AAC (USAC) is not supported"},
         {header, "holds no samples"},
-        {silent, "has no sound"}};
+        {ac4Header, "format AC-4 is not supported"},
+        {silent, "has no sound"},
+        {phone, ""},
+        {widePhone, ""},
+        {emptyEdits, ""},
+        {languages, ""},
+        {mute, "sound of the file is encrypted"},
+        {onePixel, ""},
+        {m4a, "has no picture"}};
     for (size_t row = GetParam(); row < std::size(rows); row += kOutcomeShards) {
         const auto& [file, reason] = rows[row];
         const std::string out = m_dir.File("out " + std::filesystem::path(file).filename().string());
         std::filesystem::create_directory(out);
         // The length of the source as Debian's ffmpeg decodes it.
-        ASSERT_TRUE(!reason.empty() || vxmtest::RunFfmpeg({"-i", file, m_dir.File("decoded.wav")}));
+        std::vector<std::string> decode = reference.count(file) ? reference.at(file) : std::vector<std::string>{"-i", file};
+        decode.push_back(m_dir.File("decoded.wav"));
+        ASSERT_TRUE(!reason.empty() || vxmtest::RunFfmpeg(decode));
         const int decodedMs = ProbeDurationMs(m_dir.File("decoded.wav"));
         // A file that converts: every sound profile, and MKV and AVI, whose
         // picture is the cover held as long as the sound. One that does not:
@@ -544,7 +698,10 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         if (file == mixed) profiles = {22, 29, 2};  // MP3, WAV and MKV: each rebuilds its own graph
         if (file == noPictures) profiles = {22, 2};  // MP3, and MKV whose video goes
         if (file == blip || file == silent) profiles = {22};
-        if (file == clearLead) profiles = {22, 2};
+        if (file == clearLead || file == emptyEdits || file == languages) profiles = {22, 2};
+        if (file == phone || file == widePhone) profiles = {22, 29, 2};  // MP3, WAV, MKV
+        if (file == onePixel) profiles = {0, 2};
+        if (file == m4a) profiles = {17};
         for (int profileId : profiles) {
             SCOPED_TRACE(file + " with profile " + std::to_string(profileId));
             CVXMMediaImpl media;
@@ -552,13 +709,27 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
             ASSERT_EQ(media.Probe(), 0);
             // Known when added: the encryption, the sound no decoder reads, no samples and no length.
             const bool sealedFile = file == encrypted || file == sealed || file == scrambled;
-            EXPECT_EQ(media.IsProtected(), sealedFile ? 1 : 0);
+            EXPECT_EQ(media.IsProtected(), sealedFile || file == mute ? 1 : 0);
             const VXM_AUDIO_TRACK* sound = media.FindSelectedAudioTrack();
             EXPECT_EQ(sound && sound->m_bUnsupported ? sound->m_strFormatName : L"",
-                      file == ac4 ? L"AC-4" : file == usac ? L"xHE-AAC (USAC)" : L"");
-            EXPECT_EQ(media.m_nSourceFault, sealedFile ? VXM_FAULT_ENCRYPTED : file == header ? VXM_FAULT_NO_SAMPLES : 0);
+                      file == ac4 || file == ac4Header ? L"AC-4" : file == usac ? L"xHE-AAC (USAC)" : L"");
+            const bool noSamples = file == header || file == ac4Header;
+            const int fault = sealedFile     ? VXM_FAULT_ENCRYPTED
+                              : file == mute ? VXM_FAULT_SOUND_ENCRYPTED
+                              : noSamples    ? VXM_FAULT_NO_SAMPLES
+                                             : 0;
+            EXPECT_EQ(media.m_nSourceFault, fault);
             if (file == header) {
                 EXPECT_EQ(media.GetClipLength(), 0);
+            }
+            // Scrambled tracks are listed as such, and never taken.
+            std::string tracks;
+            for (const auto& track : media.m_lstAudio) tracks += track->m_bScrambled ? 's' : 'a';
+            for (const auto& subtitle : media.m_lstSubtitle) tracks += subtitle->m_bScrambled ? 'S' : 'T';
+            EXPECT_EQ(tracks, file == languages ? "assSTT" : file == mute ? "s" : tracks);
+            if (file == languages) {
+                EXPECT_EQ(media.FindSelectedAudioTrack(), media.GetAudioTrackAt(0));
+                EXPECT_EQ(media.SelectStreams(-1, 1, -1), -1);
             }
             media.SetOutputFolder(Utf8ToWide(out));
             const long long code = Convert(media, profileId);
@@ -566,8 +737,19 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 EXPECT_EQ(code, 0) << WideToUtf8(media.m_strLastError);
                 // Within an encoder's padding; the WAV profile's within a frame (1152 samples).
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), decodedMs, profileId == 29 ? 26 : 150);
-                const bool video = profileId == 2 || profileId == 5;
-                EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && withCover ? "va" : "a");
+                const bool video = profileId == 0 || profileId == 2 || profileId == 5;
+                const bool picture = withCover || file == emptyEdits || file == languages || file == onePixel;
+                EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && picture ? "va" : "a");
+                if (reference.count(file))
+                    ExpectSoundThroughout(SoundOf(m_dir, WideToUtf8(media.GetOutputPath())),
+                                          SoundOf(m_dir, m_dir.File("decoded.wav")));
+                if (file == onePixel) {  // the smallest size an encoder of 4:2:0 pictures takes
+                    std::string size;
+                    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                         "stream=width,height", "-of", "csv=p=0", WideToUtf8(media.GetOutputPath())},
+                                        &size);
+                    EXPECT_EQ(size, "2,2\n");
+                }
                 if (profileId == 2 && withCover) {  // the cover keeps its square in a frame of its size
                     std::string aspect;
                     vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
@@ -591,7 +773,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, ConversionOutcomeRows, ::testing::Range<size_t>
 // ffmpeg decodes it; a trim of it still cuts exactly; the progress ends at
 // 100%. A stream with no container (sound, or the picture of a camera or a
 // stream tool: 25 fps guessed for AV1) is listed as long as it decodes and
-// reports its progress on the way.
+// reports its progress on the way; so is a recording written where it could
+// not seek back (Matroska, a browser's WebM), which states no length.
 TEST_F(ConversionOutcome, AFileWhoseLengthIsAnEstimateConvertsWholeAndATrimOfItCutsExactly)
 {
     // Loud, then quiet (or the other way round): the first frames' rate makes the estimate.
@@ -632,8 +815,17 @@ TEST_F(ConversionOutcome, AFileWhoseLengthIsAnEstimateConvertsWholeAndATrimOfItC
         args.push_back(files.back());
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
     }
+    for (std::vector<std::string> args : {std::vector<std::string>{"libx264", "-preset", "ultrafast", "-f", "matroska"},
+                                          {"libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-f", "webm"}}) {
+        files.push_back(m_dir.File("Café live recording." + args.back()));
+        args.insert(args.begin(), {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-f", "lavfi", "-i", "sine=d=10",
+                                   "-c:a", "libopus", "-seekable", "0", "-c:v"});
+        args.push_back(files.back());
+        ASSERT_TRUE(vxmtest::RunFfmpeg(args));
+    }
     for (const std::string& file : files) {
-        const bool camera = file.find("Café camera.") != std::string::npos, counted = file != alac && file != blip;
+        const bool camera = file.find("Café camera.") != std::string::npos || file.find("live recording") != std::string::npos,
+                   counted = file != alac && file != blip;
         const std::string decoded = m_dir.File(camera ? "decoded.avi" : "decoded.wav");
         ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", file, decoded}));
         const int decodedMs = ProbeDurationMs(decoded);

@@ -14,9 +14,13 @@ struct FAULT_TEXT {
 };
 const FAULT_TEXT kFaultTexts[] = {
     {VXM_FAULT_ENCRYPTED, L"ID_STRING_ENCRYPTED", L"ID_STRING_FAULT_ENCRYPTED"},
+    {VXM_FAULT_SOUND_ENCRYPTED, L"ID_STRING_ENCRYPTED", L"ID_STRING_FAULT_SOUND_ENCRYPTED"},
     {VXM_FAULT_NO_SAMPLES, L"ID_STRING_NO_SAMPLES", L"ID_STRING_FAULT_NO_SAMPLES"},
     {VXM_FAULT_SOUND_UNSUPPORTED, L"ID_STRING_SOUND_UNSUPPORTED", L"ID_STRING_FAULT_SOUND"},
     {VXM_FAULT_NO_SOUND, nullptr, L"ID_STRING_FAULT_NO_SOUND"},
+    {VXM_FAULT_NO_PICTURE, nullptr, L"ID_STRING_FAULT_NO_PICTURE"},
+    {VXM_FAULT_NOT_MEDIA, nullptr, L"ID_STRING_FAULT_NOT_MEDIA"},
+    {VXM_FAULT_UNREADABLE, nullptr, L"ID_STRING_FAULT_UNREADABLE"},
     {VXM_FAULT_WEBVTT_AS_SRT, nullptr, L"ID_STRING_FAULT_WEBVTT"},
     {VXM_FAULT_NO_ROOM, nullptr, L"ID_STRING_FAULT_NO_ROOM"},
     {VXM_FAULT_JOIN_LIST, nullptr, L"ID_STRING_FAULT_JOIN_LIST"},
@@ -49,14 +53,9 @@ bool ProbedFault(IVXMMedia* media, std::wstring& statusKey, std::wstring& reason
 {
     const auto* data = dynamic_cast<const CVXMMediaBase*>(media);
     if (!data) return false;
-    // The encryption first, then the sound (a header alone of such a sound is named by it).
-    int fault = data->m_nSourceFault;
+    // Named as a conversion names it.
     std::wstring subject;
-    const VXM_AUDIO_TRACK* sound = data->FindSelectedAudioTrack();
-    if (fault != VXM_FAULT_ENCRYPTED && sound && sound->m_bUnsupported) {
-        fault = VXM_FAULT_SOUND_UNSUPPORTED;
-        subject = sound->m_strFormatName;
-    }
+    const int fault = data->ProbedFault(subject);
     const FAULT_TEXT* row = FindFault(fault);
     if (!row || !row->status) return false;
     statusKey = row->status;

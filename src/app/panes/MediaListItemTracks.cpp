@@ -27,17 +27,19 @@ void RefreshJoinedRows(CMediaListUI* list, CMediaListItemUI* row)
 
 void CMediaListItemUI::FillTrackCombos()
 {
-    auto addRow = [](CComboUI* combo, int index, const std::wstring& text, const std::wstring& tip) {
+    // A scrambled track is listed, and cannot be chosen.
+    auto addRow = [](CComboUI* combo, int index, const std::wstring& text, const std::wstring& tip, bool scrambled) {
         auto* item = new CListLabelElementUI;
         item->SetText(text);
         item->SetToolTip(tip);
+        item->SetEnabled(!scrambled);
         if (!combo->AddAt(item, index)) delete item;
     };
     CLanguageManager* language = CLanguageManager::GetInstance();
     if (auto* audio = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_AUDIO_TRACK"))) {
         for (int i = 0; i < m_media->GetAudioTrackCount(); ++i)
             if (IVXMAudio* a = m_media->GetAudioTrackAt(i))
-                addRow(audio, i, AudioTrackName(*a), AudioTrackName(*a, true));
+                addRow(audio, i, AudioTrackName(*a), AudioTrackName(*a, true), IsScrambled(*a));
         audio->SetEnabled(true);
         IProfile* profile = GetProfile();
         const int sel = profile && profile->IsAudioDisabled() ? audio->GetCount() - 2 : ConvertedAudioRow();
@@ -47,8 +49,8 @@ void CMediaListItemUI::FillTrackCombos()
     }
     if (auto* subs = dynamic_cast<CComboUI*>(Sub(L"ID_COMBO_SUBTITLE"))) {
         for (int i = 0; i < m_media->GetSubtitleCount(); ++i)
-            if (m_media->GetSubtitleAt(i))
-                addRow(subs, i, SubtitleTrackName(m_media, i), SubtitleTrackName(m_media, i, true));
+            if (IVXMSubtitle* s = m_media->GetSubtitleAt(i))
+                addRow(subs, i, SubtitleTrackName(m_media, i), SubtitleTrackName(m_media, i, true), IsScrambled(*s));
         m_curSubtitle = ConvertedSubtitleRow(subs);
         subs->SelectItem(m_curSubtitle, false, false);
         subs->SetToolTip(language->LoadStringW(157));

@@ -75,10 +75,24 @@ std::wstring TrackText(const std::wstring& name, const std::vector<std::wstring>
 
 }  // namespace
 
+bool IsScrambled(const IVXMAudio& audio)
+{
+    const auto* record = dynamic_cast<const VXM_AUDIO_TRACK*>(&audio);
+    return record && record->m_bScrambled;
+}
+
+bool IsScrambled(const IVXMSubtitle& subtitle)
+{
+    const auto* record = dynamic_cast<const VXM_SUBTITLE*>(&subtitle);
+    return record && record->m_bScrambled;
+}
+
 std::wstring AudioTrackName(const IVXMAudio& audio, bool wholeTitle)
 {
     std::vector<std::wstring> facts;
     if (std::wstring languages = audio.GetLanguageText(); !languages.empty()) facts.push_back(std::move(languages));
+    if (IsScrambled(audio))
+        facts.push_back(CLanguageManager::GetInstance()->TranslateDictionary(L"ID_STRING_TRACK_ENCRYPTED"));
     return TrackText(audio.GetDisplayName(), facts, audio.GetDescription(), wholeTitle);
 }
 
@@ -98,5 +112,6 @@ std::wstring SubtitleTrackName(IVXMMedia* media, int index, bool wholeTitle)
     if (record && !record->m_strInfoText.empty()) facts.push_back(KindText(record->m_strInfoText, language));
     for (const auto& [flag, key] : kFlagTexts)
         if (record && (record->m_nFlags & flag)) facts.push_back(language->TranslateDictionary(key));
+    if (IsScrambled(*subtitle)) facts.push_back(language->TranslateDictionary(L"ID_STRING_TRACK_ENCRYPTED"));
     return TrackText(name, facts, subtitle->GetDescription(), wholeTitle);
 }

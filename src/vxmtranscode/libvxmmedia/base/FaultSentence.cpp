@@ -8,6 +8,8 @@ std::wstring FaultSentence(int fault, const std::wstring& subject)
     switch (fault) {
     case VXM_FAULT_ENCRYPTED:
         return L"The file is encrypted (copy-protected) and cannot be converted.";
+    case VXM_FAULT_SOUND_ENCRYPTED:
+        return L"The sound of the file is encrypted (copy-protected) and cannot be converted.";
     case VXM_FAULT_NO_SAMPLES:
         return L"The file holds no samples: it is the header of a stream alone (an initialisation segment), with "
                L"nothing to convert.";
@@ -16,6 +18,12 @@ std::wstring FaultSentence(int fault, const std::wstring& subject)
                                : L"The sound format " + subject + L" is not supported: the sound cannot be converted.";
     case VXM_FAULT_NO_SOUND:
         return L"The source has no sound, so it cannot be converted to a sound format.";
+    case VXM_FAULT_NO_PICTURE:
+        return L"The source has no picture, so it cannot be converted to a picture or a video without sound.";
+    case VXM_FAULT_NOT_MEDIA:
+        return L"The file holds no audio or video the program can read.";
+    case VXM_FAULT_UNREADABLE:
+        return L"The streams of the file cannot be read.";
     case VXM_FAULT_WEBVTT_AS_SRT:
         return L"The subtitle file " + subject + L" is WebVTT, not SubRip: it cannot be read as an SRT file.";
     case VXM_FAULT_NO_ROOM:

@@ -257,6 +257,9 @@ void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int resu
         const ToolFault fault = runner->LastFault();
         // Whatever file of the job found no room, the user's is the output.
         NoteFault(data, fault.fault, fault.fault == VXM_FAULT_NO_ROOM ? data.m_strOutputFile : Utf8ToWide(fault.subject));
+        // A source the probe refuses fails with the probe's reason, not the tool's line.
+        if (fault.fault == VXM_FAULT_NONE)
+            NoteRefusedSource(data, JoinedMedia(data));
     }
     const std::vector<std::wstring> names = ReservedJobNames(data, *runner);
     VXM_JOB_QUEUE started = std::move(runner->m_vecDoneJobs);

@@ -39,6 +39,11 @@ int SelectMediaStreams(CVXMMediaBase& data, int video, int audio, int subtitle, 
 {
     if (video < -1 || audio < -1 || subtitle < -1 || audio > audioCount || subtitle > subtitleCount)
         return -1;
+    // A scrambled track is not to be taken.
+    const VXM_AUDIO_TRACK* sound = audio >= 0 ? data.GetAudioTrackAt(audio) : nullptr;
+    const VXM_SUBTITLE* text = subtitle >= 0 ? data.GetSubtitleAt(subtitle) : nullptr;
+    if ((sound && sound->m_bScrambled) || (text && text->m_bScrambled))
+        return -1;
     data.SetStreamSelection(video, audio, subtitle);
     // The picture of a broadcast capture is the one of the sound's channel;
     // a picture chosen with the sound untouched brings its channel's sound.

@@ -2,7 +2,7 @@
 
 #include "EngineLog.h"
 #include "FaultSentence.h"
-#include "VXMMediaBase.h"
+#include "VXMMediaImpl.h"
 #include "platform/text.h"
 
 namespace {
@@ -11,16 +11,64 @@ constexpr const char* kLogCategory = "ConvertDriver";
 
 }  // namespace
 
+int CVXMMediaBase::ProbedFault(std::wstring& subject) const
+{
+    subject.clear();
+    if (m_nSourceFault == VXM_FAULT_ENCRYPTED || m_nSourceFault == VXM_FAULT_SOUND_ENCRYPTED)
+        return m_nSourceFault;
+    // The sound taken: the one chosen, else the probe's; none when it is off.
+    const bool chosen = m_pSelection && m_pSelection->m_nAudio >= 0;
+    const VXM_AUDIO_TRACK* sound = m_bNoAudio ? nullptr
+                                   : chosen   ? GetAudioTrackAt(m_pSelection->m_nAudio)
+                                              : FindSelectedAudioTrack();
+    if (sound && sound->m_bScrambled)
+        return m_bHasVideo ? VXM_FAULT_SOUND_ENCRYPTED : VXM_FAULT_ENCRYPTED;
+    if (sound && sound->m_bUnsupported) {
+        subject = sound->m_strFormatName;
+        return VXM_FAULT_SOUND_UNSUPPORTED;
+    }
+    return m_nSourceFault;
+}
+
 bool RefuseFaultySource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
 {
     std::vector<CVXMMediaBase*> sources = joined;
     sources.insert(sources.begin(), &data);
     for (const CVXMMediaBase* source : sources) {
-        if (source->m_nSourceFault == VXM_FAULT_NONE) continue;
-        NoteFault(data, source->m_nSourceFault, source->m_strSourcePath);
+        // Named as the row names it. A sound no decoder reads is the
+        // transcoder's to judge, unless nothing else would be converted: a
+        // copy of it is still made.
+        std::wstring subject;
+        const int fault = source->ProbedFault(subject);
+        const bool judgedLater = fault == VXM_FAULT_SOUND_UNSUPPORTED && source->m_nSourceFault == VXM_FAULT_NONE;
+        if (fault == VXM_FAULT_NONE || judgedLater)
+            continue;
+        NoteFault(data, fault, fault == VXM_FAULT_SOUND_UNSUPPORTED ? subject : source->m_strSourcePath);
         LogMessageA(kLogCategory, "\"%s\" is not converted: %s", WideToUtf8(source->m_strSourcePath).c_str(),
                     WideToUtf8(data.m_strLastError).c_str());
         return true;
     }
     return false;
+}
+
+void NoteRefusedSource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
+{
+    std::vector<CVXMMediaBase*> sources = joined;
+    sources.insert(sources.begin(), &data);
+    for (const CVXMMediaBase* source : sources) {
+        if (source->m_nMediaKind != 0 || source->m_strSourcePath.empty()) continue;
+        CVXMMediaImpl probe;
+        probe.SetSourcePath(source->m_strSourcePath);
+        probe.m_strInputOptions = source->m_strInputOptions;
+        const int why = probe.Probe();
+        // A source that is gone is named as such by the host.
+        const int fault = why == VXM_PROBE_NOT_MEDIA ? VXM_FAULT_NOT_MEDIA
+                          : why == VXM_PROBE_FAILED  ? VXM_FAULT_UNREADABLE
+                                                     : VXM_FAULT_NONE;
+        if (fault == VXM_FAULT_NONE) continue;
+        NoteFault(data, fault, source->m_strSourcePath);
+        LogMessageA(kLogCategory, "the probe refuses \"%s\" (%d): %s", WideToUtf8(source->m_strSourcePath).c_str(), why,
+                    WideToUtf8(data.m_strLastError).c_str());
+        return;
+    }
 }

@@ -58,11 +58,13 @@ void CVXMMediaBase::ChoosePicture(int position)
     const VXM_AUDIO_TRACK* sound = FindSelectedAudioTrack();
     if (sound && !sound->m_bExternal && sound->m_nChannel == picture->m_nChannel)
         return;
+    // A clear sound of the channel; a scrambled one when it has no other.
+    const VXM_AUDIO_TRACK* taken = nullptr;
     for (const auto& audio : m_lstAudio)
-        if (!audio->m_bExternal && audio->m_nChannel == picture->m_nChannel) {
-            m_nAudioTrackId = audio->m_nId;
-            return;
-        }
+        if (!audio->m_bExternal && audio->m_nChannel == picture->m_nChannel && (!taken || taken->m_bScrambled))
+            taken = audio.get();
+    if (taken)
+        m_nAudioTrackId = taken->m_nId;
 }
 
 bool CVXMMediaBase::ChooseFirstWholeChannel()
@@ -70,7 +72,7 @@ bool CVXMMediaBase::ChooseFirstWholeChannel()
     if (!HasSeveralChannels())
         return false;
     for (const auto& audio : m_lstAudio) {
-        if (audio->m_bExternal || !FindChannelPicture(audio->m_nChannel))
+        if (audio->m_bExternal || audio->m_bScrambled || !FindChannelPicture(audio->m_nChannel))
             continue;
         m_nAudioTrackId = audio->m_nId;
         FollowSoundChannel(audio.get());

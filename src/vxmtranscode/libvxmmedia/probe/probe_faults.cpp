@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "AvHandles.h"
@@ -102,49 +103,72 @@ bool FindPackets(const std::vector<uint8_t>& data, size_t& stride, size_t& first
     return false;
 }
 
-// Transport stream: the demuxer says nothing of scrambling; the packets of
-// the streams taken carry it in their headers (transport_scrambling_control).
-bool TransportScrambled(AVFormatContext* ic, const std::vector<int>& streams)
-{
-    AVIOContext* pb = ic->pb;
-    const int64_t back = pb ? avio_tell(pb) : -1;
-    if (back < 0 || avio_seek(pb, 0, SEEK_SET) < 0) return false;
-    std::vector<uint8_t> data(kTransportBytesLooked);
-    const int got = avio_read(pb, data.data(), static_cast<int>(data.size()));
-    avio_seek(pb, back, SEEK_SET);
-    data.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    std::vector<int> pids;
-    for (const int index : streams) pids.push_back(ic->streams[index]->id);
-    size_t stride = 0, at = 0;
-    if (!FindPackets(data, stride, at)) return false;
-    for (; at + 4 <= data.size(); at += stride) {
-        const uint8_t* p = &data[at];
-        const int pid = ((p[1] & 0x1f) << 8) | p[2];
-        const bool payload = (p[3] & 0x10) != 0;
-        if (p[0] == 0x47 && payload && (p[3] & 0xc0) && Holds(pids, pid)) return true;
-    }
-    return false;
-}
-
 int SourceFaultOf(AVFormatContext* ic, int video, int audio)
 {
     const std::vector<int> streams = TakenStreams(ic, video, audio);
     const char* format = ic->iformat ? ic->iformat->name : "";
     if (strncmp(format, "mov,", 4) == 0) return Mp4Fault(ic, streams);
-    const bool encrypted = (strncmp(format, "matroska", 8) == 0 && MatroskaEncrypted(ic, streams)) ||
-                           (strcmp(format, "mpegts") == 0 && TransportScrambled(ic, streams));
+    const bool encrypted = strncmp(format, "matroska", 8) == 0 && MatroskaEncrypted(ic, streams);
     return encrypted ? VXM_FAULT_ENCRYPTED : VXM_FAULT_NONE;
+}
+
+// A capture with scrambled streams: encrypted when every picture is; its
+// sound alone when the sound taken is scrambled beside a clear picture (the
+// whole file, without one).
+int ScrambledFault(const AVFormatContext* ic, const CVXMMediaBase* media, const std::vector<bool>& scrambled)
+{
+    bool picture = false;
+    for (unsigned i = 0; i < ic->nb_streams && i < scrambled.size(); i++)
+        picture = picture || (scrambled[i] && ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO);
+    if (picture && !media->m_bHasVideo) return VXM_FAULT_ENCRYPTED;
+    const VXM_AUDIO_TRACK* sound = media->FindSelectedAudioTrack();
+    if (!sound || !sound->m_bScrambled) return VXM_FAULT_NONE;
+    return media->m_bHasVideo ? VXM_FAULT_SOUND_ENCRYPTED : VXM_FAULT_ENCRYPTED;
 }
 
 }  // namespace
 
-int NoteSourceFault(AVFormatContext* ic, CVXMMediaBase* media, int video, int audio)
+std::vector<bool> ScrambledStreams(AVFormatContext* ic)
 {
-    const int fault = SourceFaultOf(ic, video, audio);
+    std::vector<bool> scrambled(ic->nb_streams, false);
+    AVIOContext* pb = ic->pb;
+    const int64_t back = pb ? avio_tell(pb) : -1;
+    if (!ic->iformat || strcmp(ic->iformat->name, "mpegts") != 0 || back < 0 || avio_seek(pb, 0, SEEK_SET) < 0)
+        return scrambled;
+    std::vector<uint8_t> data(kTransportBytesLooked);
+    const int got = avio_read(pb, data.data(), static_cast<int>(data.size()));
+    avio_seek(pb, back, SEEK_SET);
+    data.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    size_t stride = 0, at = 0;
+    if (!FindPackets(data, stride, at)) return scrambled;
+    // Per PID: packets with a payload, and those of them scrambled.
+    std::map<int, std::pair<int, int>> counts;
+    for (; at + 4 <= data.size(); at += stride) {
+        const uint8_t* p = &data[at];
+        if (p[0] != 0x47 || !(p[3] & 0x10)) continue;
+        auto& [payloads, sealed] = counts[((p[1] & 0x1f) << 8) | p[2]];
+        payloads++;
+        sealed += (p[3] & 0xc0) != 0;
+    }
+    // A few packets damaged on the way (their bits set at random) leave a
+    // stream clear: scrambling is on (nearly) all of them.
+    for (unsigned i = 0; i < ic->nb_streams; i++) {
+        const auto found = counts.find(ic->streams[i]->id);
+        scrambled[i] = found != counts.end() && found->second.second * 2 > found->second.first;
+    }
+    return scrambled;
+}
+
+int NoteSourceFault(AVFormatContext* ic, CVXMMediaBase* media, int video, int audio,
+                    const std::vector<bool>& scrambled)
+{
+    int fault = ScrambledFault(ic, media, scrambled);
+    if (fault == VXM_FAULT_NONE) fault = SourceFaultOf(ic, video, audio);
     media->m_nSourceFault = fault;
-    if (fault == VXM_FAULT_ENCRYPTED) {
+    if (fault == VXM_FAULT_ENCRYPTED || fault == VXM_FAULT_SOUND_ENCRYPTED) {
         media->m_nProtected = 1;
-        LogMessageA(kLogCategory, "\"%s\" is encrypted", WideToAnsi(media->m_strSourcePath).c_str());
+        LogMessageA(kLogCategory, "%s\"%s\" is encrypted", fault == VXM_FAULT_ENCRYPTED ? "" : "the sound of ",
+                    WideToAnsi(media->m_strSourcePath).c_str());
     } else if (fault == VXM_FAULT_NO_SAMPLES) {
         // The header's length is that of a stream it holds nothing of.
         media->m_nDuration = media->m_nEndTime = media->m_nSourceLength = 0;

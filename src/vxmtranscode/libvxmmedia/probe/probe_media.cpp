@@ -17,6 +17,7 @@
 #include "display_turn.h"
 #include "DvdInput.h"
 #include "ffplay_options.h"
+#include "matroska_length.h"
 #include "probe_faults.h"
 #include "raw_stream_length.h"
 
@@ -253,6 +254,23 @@ int64_t ChannelLength(AVFormatContext* ic, int video, int audio, int64_t whole)
     return whole;
 }
 
+// The stream a conversion takes of a type: `best`, unless its packets are
+// scrambled (or none is best beside scrambled ones); then the first clear one
+// that holds pictures or sound, else -1.
+int ClearStream(const AVFormatContext* ic, AVMediaType type, int best, const std::vector<bool>& scrambled)
+{
+    if (best >= 0 ? !scrambled[best] : std::find(scrambled.begin(), scrambled.end(), true) == scrambled.end())
+        return best;
+    for (unsigned i = 0; i < ic->nb_streams; i++) {
+        const AVStream* st = ic->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        const bool holds = type == AVMEDIA_TYPE_VIDEO ? par->width > 0 && par->height > 0 && !IsAttachedPicture(st)
+                                                      : par->sample_rate > 0 && par->ch_layout.nb_channels > 0;
+        if (par->codec_type == type && holds && !scrambled[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // Milliseconds of a length in microseconds; the product wraps in 64 bits,
 // so "no duration" gives 0.
 int LengthMs(int64_t duration)
@@ -277,8 +295,13 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
     const int64_t musepack = MusepackSv8Duration(ic);
     int64_t duration = musepack > 0 ? musepack : ic->duration;
 
+    // A broadcast capture is judged stream by stream: scrambled tracks are
+    // listed as such, and the streams taken are clear ones.
+    const std::vector<bool> scrambled = ScrambledStreams(ic);
     int video = BestMovingVideo(ic, opts.wanted_stream[AVMEDIA_TYPE_VIDEO]);
+    video = ClearStream(ic, AVMEDIA_TYPE_VIDEO, video, scrambled);
     int audio = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, opts.wanted_stream[AVMEDIA_TYPE_AUDIO], video, nullptr, 0);
+    audio = ClearStream(ic, AVMEDIA_TYPE_AUDIO, audio, scrambled);
     const int subtitle = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, opts.wanted_stream[AVMEDIA_TYPE_SUBTITLE],
                                              audio >= 0 ? audio : video, nullptr, 0);
 
@@ -298,6 +321,11 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
                     media->m_nCoverWidth = par->width;
                     media->m_nCoverHeight = par->height;
                 }
+                break;
+            }
+            if (scrambled[i]) {
+                av_log(nullptr, AV_LOG_WARNING, "%s: video stream %d is scrambled; it is left out\n",
+                       opts.input_filename.c_str(), index);
                 break;
             }
             if (par->width <= 0 || par->height <= 0) {
@@ -342,15 +370,23 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         case AVMEDIA_TYPE_AUDIO: {
             if (index == audio) media->m_nAudioTrackId = index;
             const int channels = par->ch_layout.nb_channels;
-            // A negative rate is a damaged header (no decoder opens it).
-            if (par->sample_rate >= 0 && (par->bit_rate != 0 || par->sample_rate != 0 || channels > 0)) {
+            // A negative rate is a damaged header (no decoder opens it). A
+            // scrambled track (nothing of it read) is listed all the same.
+            const bool holds = par->bit_rate != 0 || par->sample_rate != 0 || channels > 0;
+            if (par->sample_rate >= 0 && (holds || scrambled[i])) {
                 // The codec's name ("mp3"), not the decoder's ("mp3float").
                 media->AddAudioTrack(LanguageOf(st), StreamTag(st, "title"),
                                      dec ? avcodec_get_name(par->codec_id) : nullptr, nullptr, nullptr, channels,
                                      static_cast<int>(par->codec_id), nullptr, index, 0,
                                      static_cast<int>(par->bit_rate), par->sample_rate);
-                media->m_lstAudio.back()->m_nChannel = ChannelOf(ic, index);
-                MarkUnsupportedSound(*media->m_lstAudio.back(), st);
+                VXM_AUDIO_TRACK& track = *media->m_lstAudio.back();
+                track.m_nChannel = ChannelOf(ic, index);
+                MarkUnsupportedSound(track, st);
+                if (scrambled[i]) {
+                    track.m_bScrambled = 1;
+                    if (channels <= 0) track.m_strDisplayName = track.m_strCodecName;
+                    break;
+                }
                 media->m_bHasAudio = 1;
                 usable++;
             }
@@ -360,13 +396,14 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
             // The subtitle a conversion takes unless another is chosen: the
             // best stream, when a route draws it (a default that none draws
             // adds nothing). Teletext pages are drawn when the user picks them.
-            if (index == subtitle && !IsTeletext(par->codec_id) &&
+            if (index == subtitle && !scrambled[i] && !IsTeletext(par->codec_id) &&
                 SubtitleDrawingOf(par->codec_id) != ESubtitleDrawing::None)
                 media->m_nSubtitleId = index;
             media->AddSubtitle(StreamTag(st, "title"), LanguageOf(st),
                                par->codec_id != AV_CODEC_ID_NONE ? avcodec_get_name(par->codec_id) : nullptr, index,
                                static_cast<int>(par->codec_id));
             media->m_lstSubtitle.back()->m_nFlags = TrackFlagsOf(st);
+            media->m_lstSubtitle.back()->m_bScrambled = scrambled[i] ? 1 : 0;
             break;
         default:
             break;
@@ -375,7 +412,7 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
 
     if (usable == 0) {
         // A scrambled capture gives nothing readable: it is named as encrypted.
-        if (NoteSourceFault(ic, media, -1, -1) == VXM_FAULT_ENCRYPTED) return 0;
+        if (NoteSourceFault(ic, media, -1, -1, scrambled) == VXM_FAULT_ENCRYPTED) return 0;
         av_log(nullptr, AV_LOG_ERROR, "%s: no audio or video stream\n", opts.input_filename.c_str());
         return AVERROR_STREAM_NOT_FOUND;
     }
@@ -387,16 +424,19 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         audio = media->m_nAudioTrackId;
         const int own = av_find_best_stream(ic, AVMEDIA_TYPE_SUBTITLE, opts.wanted_stream[AVMEDIA_TYPE_SUBTITLE], audio,
                                             nullptr, 0);
-        const bool drawn = own >= 0 && SubtitleDrawingOf(ic->streams[own]->codecpar->codec_id) != ESubtitleDrawing::None;
+        const bool drawn = own >= 0 && !scrambled[own] &&
+                           SubtitleDrawingOf(ic->streams[own]->codecpar->codec_id) != ESubtitleDrawing::None;
         media->m_nSubtitleId = drawn ? own : -1;
         duration = ChannelLength(ic, video, audio, duration);
     }
-    // A stream with no container: its packets counted, not a guess.
+    // A stream with no container: its packets counted, not a guess; a
+    // Matroska file written without its length: up to its last block.
     if (const int64_t counted = CountedRawLength(ic); counted > 0) duration = counted;
+    if (const int64_t counted = CountedMatroskaLength(ic); counted > 0) duration = counted;
     media->m_nDuration = LengthMs(duration);
     media->m_nEndTime = media->m_nDuration;
     media->m_nSourceLength = media->m_nDuration;
-    NoteSourceFault(ic, media, video, audio);
+    NoteSourceFault(ic, media, video, audio, scrambled);
 
     // The streams a conversion takes must decode (a sound no decoder reads is named instead).
     for (const int index : {video, audio}) {

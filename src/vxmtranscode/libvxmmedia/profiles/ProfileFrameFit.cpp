@@ -10,9 +10,11 @@
 
 namespace {
 
+// Down to an even size, as encoders of 4:2:0 pictures need; a picture of
+// one pixel up to two.
 int Even(int value)
 {
-    return value & ~1;
+    return value == 1 ? 2 : value & ~1;
 }
 
 // Down to a whole number, taking a hair below one as the number.
@@ -146,7 +148,8 @@ void AddScaleAndPadFilters(CVXMMediaBase* media, COutputProfile* profile, CFFMpe
         toHeight = expand = true;
         rounding = 2;
     }
-    auto round = [&](int g) { return Even(g / rounding * rounding); };
+    // Down to the rounding; a side smaller than that up to it.
+    auto round = [&](int g) { return g > 0 && g < rounding ? rounding : Even(g / rounding * rounding); };
     // Scales to sw x sh (one side already W or H), then crops or pads the
     // other side to W x H around the centre.
     auto scaleToFit = [&](int sw, int sh) {

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
+#include "AmrFrames.h"
 #include "AvHandles.h"
 #include "cd_input.h"
 #include "cmdutils.h"
@@ -253,6 +254,19 @@ int drain_subtitles(CTranscodeRun& run, InputStream* ist)
     return decode_subtitle(run, ist, empty.get());
 }
 
+int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt);
+
+// An AMR packet of many frames is decoded a frame at a time; false when the
+// packet is one frame (or no AMR).
+bool decode_amr_frames(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt, int& ret)
+{
+    std::vector<CAvPacketPtr> frames = SplitAmrPacket(ist->dec_ctx->codec_id, pkt, ist->st->time_base);
+    ret = 0;
+    for (const CAvPacketPtr& frame : frames)
+        if ((ret = decode_packet(run, ist, frame.get())) < 0) break;
+    return !frames.empty();
+}
+
 // Decodes one packet (null: drains the decoder).
 int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
 {
@@ -261,6 +275,7 @@ int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
         if (pkt) return decode_subtitle(run, ist, pkt);
         return drain_subtitles(run, ist);
     }
+    if (int split = 0; decode_amr_frames(run, ist, pkt, split)) return split;
     int ret = avcodec_send_packet(dec, pkt);
     if (ret < 0 && ret != AVERROR_EOF) {
         if (ret != AVERROR(EAGAIN)) {

@@ -663,19 +663,23 @@ bool has_sound(const InputStream* ist)
     return false;
 }
 
-// Why an output that takes sound got no stream at all: its inputs have no
-// sound, or only sound no decoder here reads.
-void note_missing_sound(const OptionsContext* o, CToolContext* ctx)
+// Why an output got no stream at all: one that takes sound, as its inputs
+// have no sound (or only sound no decoder here reads); one that takes the
+// picture alone, as they have no picture.
+void note_missing_stream(const OptionsContext* o, CToolContext* ctx)
 {
-    if (o->audio_disable) return;
-    bool sound = false;
+    bool sound = false, picture = false;
     for (const auto& ist : ctx->input_streams) {
         const AVCodecParameters* par = ist->st->codecpar;
+        picture = picture || par->codec_type == AVMEDIA_TYPE_VIDEO;
         if (par->codec_type != AVMEDIA_TYPE_AUDIO) continue;
         sound = true;
-        if (ctx->NoteUnsupportedSound(par)) return;
+        if (!o->audio_disable && ctx->NoteUnsupportedSound(par)) return;
     }
-    if (!sound) ctx->SetFault(VXM_FAULT_NO_SOUND, std::string());
+    if (!o->audio_disable && !sound)
+        ctx->SetFault(VXM_FAULT_NO_SOUND, std::string());
+    else if (o->audio_disable && !o->video_disable && !picture)
+        ctx->SetFault(VXM_FAULT_NO_PICTURE, std::string());
 }
 
 }  // namespace
@@ -892,7 +896,7 @@ int open_output_file(OptionsContext* o, const char* filename, CToolContext* ctx)
 
     if (!oc->nb_streams && !(oc->oformat->flags & AVFMT_NOSTREAMS)) {
         av_dump_format(oc, file_index, oc->url, 1);
-        note_missing_sound(o, ctx);
+        note_missing_stream(o, ctx);
         av_log(nullptr, AV_LOG_ERROR, "Output file #%d does not contain any stream\n", file_index);
         exit_program(ctx, 1);
     }
