@@ -28,6 +28,10 @@ enum VXM_MEDIA_FAULT {
     VXM_FAULT_SOUND_UNSUPPORTED = 3,  // no decoder here reads the sound taken; its format is the subject
     VXM_FAULT_NO_SOUND = 4,           // a sound output of a source that has none
     VXM_FAULT_WEBVTT_AS_SRT = 5,      // the ".srt" subtitle file (the subject) is WebVTT
+    VXM_FAULT_JOIN_UNLIKE = 6,        // a join copies files as they are: the subject cannot be copied with the first
+    VXM_FAULT_JOIN_PART_MISSING = 7,  // the joined file lacks the part of the subject file
+    VXM_FAULT_JOIN_NO_PICTURE = 8,    // the joined file lacks the picture of the subject file's part
+    VXM_FAULT_JOIN_NO_SOUND = 9,      // the joined file lacks the sound of the subject file's part
 };
 
 class IVXMMedia {

@@ -1,6 +1,8 @@
-// Joined rows convert as one: the pieces of a saved live stream keep their sound to the picture, whole and as
-// long as they are, across the wrap of its clock too; a join killed half-way leaves no final name, and after
-// the next start no trace.
+// Joined rows convert as one, and "Join Selected Files" copies them as one: the pieces of a saved live stream, of
+// a DVD title and of a camera's card keep their sound to the picture, every frame, whole and as long as they are,
+// across the wrap of its clock too; pieces that carry other streams join whole; a join that would lose a part, or
+// cannot be copied, fails with why and leaves nothing; a join killed half-way leaves no final name, and after the
+// next start no trace.
 #include "EngineGlobals.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
@@ -47,6 +49,26 @@ std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
     return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
 }
 
+// The pictures Debian's ffprobe counts in a file.
+int Frames(const std::string& file)
+{
+    std::string count;
+    vxmtest::RunProgram({"ffprobe", "-v", "quiet", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                         "stream=nb_read_frames", "-of", "csv=p=0", file},
+                        &count);
+    return std::atoi(count.c_str());
+}
+
+// Splits a file in two at `at` bytes, as a camera or a disc splits a long recording.
+void Split(const std::string& whole, std::streamoff unit, const std::string& first, const std::string& second)
+{
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = bytes.size() / 2 / unit * unit;
+    std::ofstream(first, std::ios::binary) << bytes.substr(0, at);
+    std::ofstream(second, std::ios::binary) << bytes.substr(at);
+}
+
 std::set<std::string> Listing(const std::string& folder)
 {
     std::set<std::string> names;
@@ -57,16 +79,22 @@ std::set<std::string> Listing(const std::string& folder)
 
 // The rows' files, all cut from one picture and tone: pieces as HLS saves them (TRIM: the first one's start and
 // the last one's end trimmed by half a second), of a stream whose 33-bit clock wraps after the second, of a
-// segmenter's MP4 or raw AAC, or two files of different sizes (SILENT: the first without sound).
-enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT };
+// segmenter's MP4 or raw AAC, or two files of different sizes (SILENT: the first without sound); a DVD title's
+// VOB split at 1 GiB as discs do (here: at a sector near its middle), a camera's M2TS split on its card, two
+// pieces of a transport stream whose second is replaced, once added, by one with its streams under other PIDs
+// (its clock going on), or two Matroska files of which the second was copied half (CUT).
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, VOB, MTS, PIDS, CUT };
 constexpr double kSecondSize = 3.2;  // s: where the second size starts
 constexpr int kTrimMs = 500;
+enum JOINED { ROWS, SELECTED };  // joined rows converted, or "Join Selected Files"
 
 struct ROW {
     const char* name;
     PIECES pieces;
     int profile;        // MP4 (H.264) 0, MP3 22, M2TS (tsMuxeR) 21
     int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
+    JOINED joined = ROWS;
+    int fault = VXM_FAULT_NONE;  // why the join fails, naming the second piece
 };
 
 class JoinMode : public ::testing::TestWithParam<ROW> {
@@ -83,11 +111,21 @@ protected:
                                       "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
                                       "libx264", "-g", "25", "-c:a", "aac"};
         const PIECES kind = GetParam().pieces;
-        const bool sizes = kind == SIZES || kind == SILENT;
-        const std::string ext = kind == MP4 || sizes ? ".mp4" : kind == ADTS ? ".aac" : ".ts";
+        const bool sizes = kind == SIZES || kind == SILENT || kind == CUT;
+        const std::string ext = kind == MP4 || kind == SIZES || kind == SILENT ? ".mp4"
+                                : kind == ADTS                                 ? ".aac"
+                                : kind == CUT                                  ? ".mkv"
+                                                                               : ".ts";
         const auto piece = [&](int i) { return m_dir.File("Café 東京 " + std::to_string(i) + ext); };
         const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
-        if (kind == WRAP)
+        const std::string card = m_dir.File("Café 東京");  // a disc's or a card's folder
+        if (kind == VOB || kind == MTS)
+            fs::create_directory(card);
+        if (kind == MTS)  // as a camera writes it: AC-3 sound, packets of 192 bytes
+            args.insert(args.end(), {"-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", whole + ".m2ts"});
+        else if (kind == PIDS)
+            args.insert(args.end(), {"-f", "mpegts", m_reference = whole + ".ts"});
+        else if (kind == WRAP)
             args.insert(args.end(), {"-output_ts_offset", "95441", "-f", "segment", "-segment_format", "mpegts",
                                      "-segment_time", "1", name});
         else if (kind == HLS || kind == TRIM)
@@ -101,10 +139,32 @@ protected:
                                         "-segment_time", "1", "-segment_format", kind == MP4 ? "mp4" : "adts", name}));
         for (int i = 0; sizes && i < 2; ++i)
             EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", std::to_string(kSecondSize), "-i", whole, "-s",
-                                            i ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
+                                            i && kind != CUT ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
                                             kind == SILENT && !i ? "-an" : "-sn", piece(i)}));
-        for (int i = 0; fs::exists(piece(i)); ++i)
-            m_pieces.push_back(piece(i));
+        if (kind == MTS) {
+            m_pieces = {card + "/00000.MTS", card + "/00001.MTS"};
+            Split(whole + ".m2ts", 6144, m_pieces[0], m_pieces[1]);
+        }
+        if (kind == PIDS) {  // the second piece again with its streams under other PIDs, on the same clock
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_reference, "-c", "copy", "-f", "segment", "-segment_format",
+                                            "mpegts", "-segment_time", "3", name}));
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", piece(1), "-c", "copy", "-copyts", "-muxdelay", "0", "-muxpreload",
+                                            "0", "-mpegts_start_pid", "0x300", m_dir.File("other.ts")}));
+        }
+        if (kind == CUT)  // the second copied half
+            fs::resize_file(piece(1), fs::file_size(piece(1)) / 2);
+        if (kind == VOB) {  // a DVD title authored as discs are, its VOB split at a sector
+            const std::string title = m_dir.File("title.mpg"), disc = card + "/VIDEO_TS/";
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", whole, "-target", "pal-dvd", "-s", "352x288", title}));
+            ASSERT_EQ(vxmtest::RunProgram({"/usr/bin/env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", card, "-t", title}),
+                      0);
+            fs::rename(disc + "VTS_01_1.VOB", m_dir.File("title.vob"));
+            m_pieces = {disc + "VTS_01_1.VOB", disc + "VTS_01_2.VOB"};
+            Split(m_dir.File("title.vob"), 2048, m_pieces[0], m_pieces[1]);
+        }
+        if (m_pieces.empty())
+            for (int i = 0; fs::exists(piece(i)); ++i)
+                m_pieces.push_back(piece(i));
         ASSERT_GE(m_pieces.size(), 2u);
         if (m_reference.empty()) {
             m_reference = "concat:";
@@ -122,21 +182,46 @@ protected:
         SetToolSearchPathForTesting({});
     }
     // Converts the files as rows joined in join mode.
-    CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
+    void AddRows(const std::vector<std::string>& files)
     {
         for (const std::string& file : files) {
             m_media.push_back(std::make_unique<CVXMMediaImpl>());
             m_media.back()->SetSourcePath(Utf8ToWide(file));
             EXPECT_EQ(m_media.back()->Probe(), 0) << file;
             m_media.back()->SetOutputFolder(Utf8ToWide(m_dir.File("out")));
-            m_media.front()->AddJoinMedia(m_media.back().get());
         }
+        if (GetParam().pieces == PIDS)  // replaced once added
+            fs::rename(m_dir.File("other.ts"), files[1]);
+    }
+    CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
+    {
+        AddRows(files);
+        for (std::size_t i = 1; i < m_media.size(); ++i)
+            m_media.front()->AddJoinMedia(m_media[i].get());
         if (GetParam().pieces == TRIM) {
             m_media.front()->SetStartTime(kTrimMs);
             m_media.back()->SetEndTime(m_media.back()->GetDuration() - kTrimMs);
         }
         m_media.front()->StartConvert(m_manager->FindProfileById(GetParam().profile), window.Get(), 0);
         return m_media.front().get();
+    }
+    // Joins the pieces as the row says; the joined file and the code the join ended with.
+    std::pair<std::string, int> Join(CRecordingWindow& window)
+    {
+        if (GetParam().joined == ROWS) {
+            const std::string out = WideToUtf8(Convert(m_pieces, window)->GetOutputPath());
+            EXPECT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
+            EXPECT_EQ(window.CountOf(WM_VXM_JOB_FINISHED), 1);
+            return {out, static_cast<int>(window.First(WM_VXM_JOB_FINISHED).wParam)};
+        }
+        AddRows(m_pieces);
+        std::vector<IVXMMedia*> others;
+        for (std::size_t i = 1; i < m_media.size(); ++i)
+            others.push_back(m_media[i].get());
+        m_media.front()->Join(others, Utf8ToWide(m_dir.File("out")), window.Get());
+        EXPECT_TRUE(window.WaitFor(WM_VXM_JOIN_FINISHED));
+        const CPosted& done = window.First(WM_VXM_JOIN_FINISHED);
+        return {WideToUtf8(done.text), static_cast<int>(done.wParam)};
     }
 
     vxmtest::CTempDir m_dir;
@@ -152,12 +237,22 @@ class JoinedPieces : public JoinMode {};
 TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo)
 {
     CRecordingWindow window;
-    const std::string out = WideToUtf8(Convert(m_pieces, window)->GetOutputPath());
-    ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
-    for (const CPosted& posted : window.Messages())
-        EXPECT_TRUE(posted.message != WM_VXM_JOB_FINISHED || posted.wParam == 0);
+    const auto [out, code] = Join(window);
+    std::set<std::string> left = Listing(m_dir.File("out"));
+    left.erase("Temp");
+    if (GetParam().fault != VXM_FAULT_NONE) {  // it fails with why, and nothing is left
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(m_media.front()->m_nLastErrorFault, GetParam().fault);
+        EXPECT_EQ(WideToUtf8(m_media.front()->m_strLastErrorSubject), m_pieces[1]);
+        EXPECT_EQ(left, std::set<std::string>());
+        return;
+    }
+    ASSERT_EQ(code, 0);
     const int trim = GetParam().pieces == TRIM ? kTrimMs : 0;
     EXPECT_NEAR(ProbeDurationMs(out), 6000 - 2 * trim, 100);  // the six seconds, less what is trimmed
+    if (GetParam().profile == 0 && GetParam().pieces != ADTS) {  // every picture (an encoder may add one at the end)
+        EXPECT_NEAR(Frames(out), (6000 - 2 * trim) / 40, 1);
+    }
     const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(m_reference, m_dir.File("source.raw"));
     auto lag = [&](double t) {  // ms: the best match of 0.4 s of the output's sound at t s against the sources'
         std::pair<double, long> best{-1e300, 0};
@@ -178,7 +273,7 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
          at += kRate / 100)
         silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
     EXPECT_EQ(silent, 0);
-    EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
+    EXPECT_EQ(left, std::set<std::string>{fs::path(out).filename().string()});
 }
 
 class KilledJoin : public JoinMode {};
@@ -226,7 +321,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"RawAacToMp4", ADTS, 0}, ROW{"RawAacToMp3", ADTS, 22},
                                            ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22},
                                            ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22},
-                                           ROW{"SilentFirstToM2ts", SILENT, 21}, ROW{"TrimmedToM2ts", TRIM, 21}),
+                                           ROW{"SilentFirstToM2ts", SILENT, 21}, ROW{"TrimmedToM2ts", TRIM, 21},
+                                           ROW{"DvdTitleToMp4", VOB, 0}, ROW{"DvdTitleSelected", VOB, 0, 0, SELECTED},
+                                           ROW{"CameraCardSelected", MTS, 0, 0, SELECTED},
+                                           ROW{"OtherPidsToMp4", PIDS, 0},
+                                           ROW{"HalfCopiedToMp4", CUT, 0, 0, ROWS, VXM_FAULT_JOIN_PART_MISSING},
+                                           ROW{"HalfCopiedSelected", CUT, 0, 0, SELECTED, VXM_FAULT_JOIN_PART_MISSING},
+                                           ROW{"TwoSizesSelected", SIZES, 0, 0, SELECTED, VXM_FAULT_JOIN_UNLIKE}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),
