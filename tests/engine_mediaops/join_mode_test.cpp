@@ -82,8 +82,8 @@ std::set<std::string> Listing(const std::string& folder)
 // segmenter's MP4 or raw AAC, or two files of different sizes (SILENT: the first without sound); a DVD title's
 // VOB split at 1 GiB as discs do (here: at a sector near its middle), a camera's M2TS split on its card, two
 // pieces of a transport stream whose second is replaced, once added, by one with its streams under other PIDs
-// (its clock going on), or two Matroska files of which the second was copied half (CUT).
-enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, VOB, MTS, PIDS, CUT };
+// (its clock going on), two Matroska files of which the second was copied half (CUT) or lists its sound first.
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, VOB, MTS, PIDS, CUT, SWAP };
 constexpr double kSecondSize = 3.2;  // s: where the second size starts
 constexpr int kTrimMs = 500;
 enum JOINED { ROWS, SELECTED };  // joined rows converted, or "Join Selected Files"
@@ -111,10 +111,10 @@ protected:
                                       "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
                                       "libx264", "-g", "25", "-c:a", "aac"};
         const PIECES kind = GetParam().pieces;
-        const bool sizes = kind == SIZES || kind == SILENT || kind == CUT;
+        const bool sizes = kind == SIZES || kind == SILENT || kind == CUT || kind == SWAP;
         const std::string ext = kind == MP4 || kind == SIZES || kind == SILENT ? ".mp4"
                                 : kind == ADTS                                 ? ".aac"
-                                : kind == CUT                                  ? ".mkv"
+                                : kind == CUT || kind == SWAP                  ? ".mkv"
                                                                                : ".ts";
         const auto piece = [&](int i) { return m_dir.File("Café 東京 " + std::to_string(i) + ext); };
         const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
@@ -137,9 +137,10 @@ protected:
         EXPECT_TRUE((kind != MP4 && kind != ADTS) ||  // cut by a segmenter
                     vxmtest::RunFfmpeg({"-i", whole, kind == ADTS ? "-vn" : "-sn", "-c", "copy", "-f", "segment",
                                         "-segment_time", "1", "-segment_format", kind == MP4 ? "mp4" : "adts", name}));
+        const bool twoSizes = kind == SIZES || kind == SILENT;
         for (int i = 0; sizes && i < 2; ++i)
             EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", std::to_string(kSecondSize), "-i", whole, "-s",
-                                            i && kind != CUT ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
+                                            i && twoSizes ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
                                             kind == SILENT && !i ? "-an" : "-sn", piece(i)}));
         if (kind == MTS) {
             m_pieces = {card + "/00000.MTS", card + "/00001.MTS"};
@@ -153,6 +154,11 @@ protected:
         }
         if (kind == CUT)  // the second copied half
             fs::resize_file(piece(1), fs::file_size(piece(1)) / 2);
+        if (kind == SWAP) {
+            fs::rename(piece(1), m_dir.File("second.mkv"));
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_dir.File("second.mkv"), "-map", "0:a", "-map", "0:v", "-c", "copy",
+                                            piece(1)}));
+        }
         if (kind == VOB) {  // a DVD title authored as discs are, its VOB split at a sector
             const std::string title = m_dir.File("title.mpg"), disc = card + "/VIDEO_TS/";
             ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", whole, "-target", "pal-dvd", "-s", "352x288", title}));
@@ -325,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"DvdTitleToMp4", VOB, 0}, ROW{"DvdTitleSelected", VOB, 0, 0, SELECTED},
                                            ROW{"CameraCardSelected", MTS, 0, 0, SELECTED},
                                            ROW{"OtherPidsToMp4", PIDS, 0},
+                                           ROW{"SoundListedFirstSelected", SWAP, 0, 0, SELECTED},
                                            ROW{"HalfCopiedToMp4", CUT, 0, 0, ROWS, VXM_FAULT_JOIN_PART_MISSING},
                                            ROW{"HalfCopiedSelected", CUT, 0, 0, SELECTED, VXM_FAULT_JOIN_PART_MISSING},
                                            ROW{"TwoSizesSelected", SIZES, 0, 0, SELECTED, VXM_FAULT_JOIN_UNLIKE}),
