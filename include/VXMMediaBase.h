@@ -197,6 +197,10 @@ public:
     int m_bHasVideo = 0;
     int m_nVideoStreamIndex = -1;
     std::list<std::unique_ptr<VXM_VIDEO_STREAM>> m_lstVideo;
+    // The size of the cover picture a file carries beside its sound (it is
+    // no video stream); 0 without one.
+    int m_nCoverWidth = 0;
+    int m_nCoverHeight = 0;
     int m_bHasAudio = 0;
     int m_nAudioTrackId = -1;
     std::list<std::unique_ptr<VXM_AUDIO_TRACK>> m_lstAudio;

@@ -101,6 +101,8 @@ const VXM_CODE_PAGE kCodePages[] = {
 };
 
 constexpr unsigned int kUtf8CodePage = 65001;
+// UTF-8 by its Windows number: a setting may hold it, the list shows 1.
+const VXM_CODE_PAGE kUtf8ByNumber = {kUtf8CodePage, L"65001 (UTF-8)", "UTF-8"};
 
 }  // namespace
 
@@ -111,6 +113,8 @@ std::span<const VXM_CODE_PAGE> CodePageTable()
 
 const VXM_CODE_PAGE* FindCodePage(unsigned int number)
 {
+    if (number == kUtf8CodePage)
+        return &kUtf8ByNumber;
     for (const VXM_CODE_PAGE& row : kCodePages) {
         if (row.number == number)
             return &row;
@@ -120,8 +124,6 @@ const VXM_CODE_PAGE* FindCodePage(unsigned int number)
 
 std::string CodePageIconvName(unsigned int number)
 {
-    if (number == kUtf8CodePage)
-        return "UTF-8";
     const VXM_CODE_PAGE* row = FindCodePage(number);
     return row ? row->iconvName : std::string();
 }

@@ -19,7 +19,7 @@ struct VXM_CODE_PAGE {
 // in number order; 65001 (UTF-8 again) is not a row of its own.
 std::span<const VXM_CODE_PAGE> CodePageTable();
 
-// The row of a number; null when the table has none.
+// The row of a number (65001 has one outside the table); null when unknown.
 const VXM_CODE_PAGE* FindCodePage(unsigned int number);
 
 // The iconv name of a number; UTF-8 for 65001; empty when unknown.

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -203,15 +204,21 @@ TEST_F(CSubtitleRoad, AnMkvsTrackInTheCodePageSetBurnsAsFfmpegReadsItAndWithoutI
         vxmtest::RunProgram({"ffmpeg", "-v", "error", "-i", Convert(each, kMkv), "-map", "0:s", "-f", "srt", "-"}, &text);
         EXPECT_NE(text.find("Gruß aus Köln"), std::string::npos) << text;
     }
-    // Without it the row names the track and where its code page is set, in English and in German.
-    Options(1);
-    Convert(latin, kMp4, ITEM_STATUS_FAILED);
-    EXPECT_EQ(latin->GetStatusToolTip(), L"Subtitle 2 (ger, SRT) \u2013 Deutsch alt cannot be read: its text is not in "
-                                         L"the code page 1 (UTF-8). Choose its code page under Options > Subtitles > Code page.");
+    // Without it the row names the track and the code page set (UTF-8 by either number), burnt or kept
+    // in an MKV, in English and in German.
+    for (const auto& [codePage, name] : {std::pair{1, L"1 (UTF-8)"}, std::pair{65001, L"65001 (UTF-8)"}}) {
+        Options(codePage);
+        for (int profile : {kMp4, kMkv}) {
+            Convert(latin, profile, ITEM_STATUS_FAILED);
+            EXPECT_EQ(latin->GetStatusToolTip(), std::wstring(L"Subtitle 2 (ger, SRT) \u2013 Deutsch alt cannot be read: its "
+                                                              L"text is not in the code page ") + name +
+                                                     L". Choose its code page under Options > Subtitles > Code page.");
+        }
+    }
     SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST + 1, 0);
-    Convert(latin, kMp4, ITEM_STATUS_FAILED);
+    Convert(latin, kMkv, ITEM_STATUS_FAILED);
     EXPECT_EQ(latin->GetStatusToolTip(), L"Untertitel 2 (ger, SRT) \u2013 Deutsch alt kann nicht gelesen werden: Sein Text "
-                                         L"ist nicht in der Codepage 1 (UTF-8). W\u00e4hlen Sie seine Codepage unter "
+                                         L"ist nicht in der Codepage 65001 (UTF-8). W\u00e4hlen Sie seine Codepage unter "
                                          L"Optionen > Untertitel > Codepage.");
     SendMessageW(m_program.hwnd, WM_COMMAND, ID_LANGUAGE_FIRST, 0);
 }

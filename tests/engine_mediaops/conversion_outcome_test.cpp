@@ -1,6 +1,6 @@
 // What a real conversion leaves behind: the watermarks drawn into its
 // picture, no watermark file, and for a failed one the tool's own reason and
-// no output; a tagged file converts in full, its cover the one picture of a video.
+// no output; a tagged file converts in full, its cover the picture of a video.
 #include "ApeJob.h"
 #include "CmdFFplay.h"
 #include "EngineGlobals.h"
@@ -495,8 +495,8 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         ASSERT_TRUE(!reason.empty() || vxmtest::RunFfmpeg({"-i", file, m_dir.File("decoded.wav")}));
         const int decodedMs = ProbeDurationMs(m_dir.File("decoded.wav"));
         // A file that converts: every sound profile, and MKV and AVI, whose
-        // one picture is the cover, as Debian's ffmpeg makes it. One that
-        // does not: MP3 and MKV, or MP4 and MKV for its cover.
+        // picture is the cover held as long as the sound. One that does not:
+        // MP3 and MKV, or MP4 and MKV for its cover.
         const bool withCover = StreamShape(file).find('p') != std::string::npos;
         std::vector<int> profiles = reason.empty() ? audioProfiles : std::vector<int>{reason == noSound ? 0 : 22, 2};
         if (reason.empty()) profiles.insert(profiles.end(), {2, 5});
@@ -526,8 +526,8 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 // Within an encoder's padding; the WAV profile's within a frame (1152 samples).
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), decodedMs, profileId == 29 ? 26 : 150);
                 const bool video = profileId == 2 || profileId == 5;
-                EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && withCover ? "ia" : "a");
-                if (video && withCover) {  // the cover keeps its square, whatever aspect the video gets
+                EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && withCover ? "va" : "a");
+                if (profileId == 2 && withCover) {  // the cover keeps its square in a frame of its size
                     std::string aspect;
                     vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
                                          "stream=display_aspect_ratio", "-of", "csv=p=0",

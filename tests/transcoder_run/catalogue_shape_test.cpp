@@ -4,15 +4,20 @@
 // ffprobe) in the picture's shape within 1 %; in every output the first
 // picture is the source as Debian's ffmpeg turns it upright and fits it into
 // the frame as shown (bars, or a centred cut of a fixed frame filled across).
+// A sound file's cover (an odd size in an MP3, a square in an M4A) is such a
+// picture too, held in every video profile as long as the sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "../profiles_jobs/job_fixture.h"
 #include "run_support.h"
@@ -25,12 +30,14 @@ namespace {
 struct Shape {
     const char* name;
     int width, height;
-    bool turned;  // stored on its side with a -90 display matrix
+    bool turned;                  // stored on its side with a -90 display matrix
+    const char* sound = nullptr;  // the cover of 2 s of sound in a file of this kind
 };
 const Shape kShapes[] = {{"1920x1080", 384, 216, false}, {"854x480", 854, 480, false}, {"1920x800", 384, 160, false},
                          {"1280x800", 320, 200, false},  {"640x480", 320, 240, false}, {"1080x720", 360, 240, false},
-                         {"720x1080", 240, 360, false},  {"640x360 -90", 320, 180, true}};
-constexpr int kShapeCount = static_cast<int>(std::size(kShapes));
+                         {"720x1080", 240, 360, false},  {"640x360 -90", 320, 180, true},
+                         {"cover 809x691", 809, 691, false, "mp3"}, {"cover 600x600", 600, 600, false, "m4a"}};
+constexpr int kShapeCount = static_cast<int>(std::size(kShapes)), kCovers = 2;
 #ifndef VXM_EVERY_SHAPE_ROW
 constexpr bool kEveryRow = false;  // the first profile of each builder, codec and kind of frame
 #else
@@ -45,6 +52,18 @@ const std::string& Source(int shape)
     static vxmtest::CTempDir dir;
     std::call_once(once, [] {
         for (const Shape& s : kShapes) {
+            if (s.sound) {
+                const std::string cover = dir.File(std::string(s.name) + ".jpg"),
+                                  path = dir.File(std::string("Café ") + s.name + "." + s.sound);
+                const bool made =
+                    vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + std::to_string(s.width + 1) + "x" +
+                                        std::to_string(s.height + 1) + ",scale=" + std::to_string(s.width) + ":" +
+                                        std::to_string(s.height), "-frames:v", "1", "-pix_fmt", "yuvj444p", cover}) &&
+                    vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-i", cover, "-map", "0", "-map", "1", "-c:v",
+                                        "copy", "-disposition:v", "attached_pic", path});
+                paths.push_back(made ? path : std::string());
+                continue;
+            }
             const std::string path = dir.File(std::string("Café ") + s.name + ".mp4"), stored = path + ".mp4";
             bool made = vxmtest::RunFfmpeg(
                 {"-f", "lavfi", "-i", "testsrc2=size=" + std::to_string(s.width) + "x" + std::to_string(s.height) +
@@ -56,6 +75,29 @@ const std::string& Source(int shape)
         }
     });
     return paths[static_cast<size_t>(shape)];
+}
+
+// Where the decoded frames of the file's first stream of a kind ("v", "a")
+// start and end, in seconds, and the length of the last (the gap before it
+// where the file gives none); zeros without two frames.
+struct Span {
+    double start = 0, end = 0, last = 0;
+};
+Span StreamSpan(const std::string& path, const char* kind)
+{
+    std::string frames;
+    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", std::string(kind) + ":0", "-show_entries",
+                         "frame=best_effort_timestamp_time,pkt_duration_time", "-of", "csv=p=0", path}, &frames);
+    std::istringstream lines(frames);
+    std::vector<double> at;
+    double length = -1;
+    for (std::string line; std::getline(lines, line);) {
+        double time = 0, duration = -1;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &time, &duration) >= 1) at.push_back(time), length = duration;
+    }
+    if (at.size() < 2) return {};
+    const double last = length > 0 ? length : at.back() - at[at.size() - 2];
+    return {at.front(), at.back() + last, last};
 }
 
 std::string Read(const std::string& path)
@@ -95,6 +137,19 @@ std::string Convert(COutputProfile* profile, int index, int shape, const std::st
     const bool automatic = (fw <= 0 || fh <= 0) && type != PROFILE_OUTPUT_DVD;
     if (automatic && std::fabs(shown / picture - 1) > 0.01)
         failure = "shown " + std::to_string(shown) + " for a picture of " + std::to_string(picture);
+    if (s.sound) {
+        // The cover lasts as long as the sound (the output's, or the source's
+        // where the output has none), within two pictures, and starts with it.
+        const Span picture = StreamSpan(output, "v"), sound = StreamSpan(output, "a");
+        const double frame = picture.last, held = picture.end - picture.start;
+        const double heard = sound.end > 0 ? sound.end - sound.start : 2.0;
+        if (std::fabs(held - heard) > 2 * frame + 0.03 || frame <= 0 || w % 2 || h % 2)
+            failure = "a picture of " + std::to_string(w) + "x" + std::to_string(h) + " for " + std::to_string(held) +
+                      " s (pictures of " + std::to_string(frame) + " s) beside " + std::to_string(heard) + " s of sound";
+        if (sound.end > 0 && (std::fabs(heard - 2.0) > 0.1 || std::fabs(sound.start - picture.start) > frame + 0.03))
+            failure += " a sound of " + std::to_string(heard) + " s from " + std::to_string(sound.start) +
+                       " s, the picture from " + std::to_string(picture.start) + " s";
+    }
     // Both first pictures as shown, 128 pixels wide.
     const std::string size = "128:" + std::to_string(std::max(2L, std::lround(64 / shown)) * 2);
     const std::string fit = !automatic && picture < shown ? "increase,crop=" + size : "decrease,pad=" + size + ":-1:-1";
@@ -138,8 +193,11 @@ TEST_P(CatalogueShape, EveryVideoProfileShowsThePictureInItsShape)
         const std::wstring family = std::to_wstring(p->m_lstCommands.front()->m_nOutputType) + p->GetVideoCodec() +
                                     (w > 0 && h > 0 ? L"fixed" : L"auto");
         if (p->GetVideoCodec().empty() || (!kEveryRow && !families.insert(family).second)) continue;
+        // A picture of its own shape, and a cover of the kind its turn names.
+        const int turn = static_cast<int>(families.size() - 1);
         for (int s = 0; s < kShapeCount; ++s)
-            if (kEveryRow || s == static_cast<int>(families.size() - 1) % kShapeCount) rows.emplace_back(i, s);
+            if (kEveryRow || s == turn % (kShapeCount - kCovers) || s == kShapeCount - kCovers + turn % kCovers)
+                rows.emplace_back(i, s);
     }
     std::vector<std::string> shown(rows.size()), failures(rows.size());
     std::atomic<size_t> next{static_cast<size_t>(GetParam())};

@@ -3,6 +3,7 @@
 #include "CmdFFplay.h"
 #include "EngineHooks.h"
 #include "EngineLog.h"
+#include "platform/codepage.h"
 #include "platform/thread.h"
 #include "OutputProfile.h"
 #include "PartialOutput.h"
@@ -223,13 +224,22 @@ int ChosenSourceSubtitle(CVXMMediaBase& data)
     return -1;
 }
 
+// The code page a subtitle's text failed in, as the Options name it: text
+// read as UTF-8 (1) is in the code page set when that is UTF-8 by another
+// number (65001).
+int CodePageAsSet(int codePage)
+{
+    const int set = BuildSettings().subtitle.nEncoding;
+    return codePage == 1 && set > 1 && CodePageIconvName(static_cast<unsigned>(set)) == "UTF-8" ? set : codePage;
+}
+
 void FinishFailed(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, int result, HWND hNotify)
 {
     CVXMMediaBase& data = *target.pData;
     if (result != -1) {  // a stop is no failure to explain
         data.m_strLastError =
             NameOutputIn(Utf8ToWide(runner->LastErrorLine()), runner->m_strPartialOutput, data.m_strOutputFile);
-        data.m_nLastErrorCodePage = runner->LastErrorCodePage();
+        data.m_nLastErrorCodePage = CodePageAsSet(runner->LastErrorCodePage());
         data.m_nLastErrorCodePageSubtitle = data.m_nLastErrorCodePage >= 0 ? ChosenSourceSubtitle(data) : -1;
         const ToolFault fault = runner->LastFault();
         NoteFault(data, fault.fault, Utf8ToWide(fault.subject));

@@ -97,6 +97,8 @@ CVXMMediaBase::CVXMMediaBase(const CVXMMediaBase& other)
       m_nSourceLength(other.m_nSourceLength),
       m_bHasVideo(other.m_bHasVideo),
       m_nVideoStreamIndex(other.m_nVideoStreamIndex),
+      m_nCoverWidth(other.m_nCoverWidth),
+      m_nCoverHeight(other.m_nCoverHeight),
       m_bHasAudio(other.m_bHasAudio),
       m_nAudioTrackId(other.m_nAudioTrackId),
       m_nSubtitleId(other.m_nSubtitleId),

@@ -290,9 +290,16 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         const int index = static_cast<int>(i);
         switch (par->codec_type) {
         case AVMEDIA_TYPE_VIDEO: {
-            // A cover picture is the file's thumbnail, not a video stream;
+            // A cover picture is the file's thumbnail, not a video stream
+            // (a conversion to video holds its first one as long as the sound);
             // one without a picture (no size) has nothing to show or convert.
-            if (IsAttachedPicture(st)) break;
+            if (IsAttachedPicture(st)) {
+                if (media->m_nCoverWidth <= 0 && par->width > 0 && par->height > 0) {
+                    media->m_nCoverWidth = par->width;
+                    media->m_nCoverHeight = par->height;
+                }
+                break;
+            }
             if (par->width <= 0 || par->height <= 0) {
                 av_log(nullptr, AV_LOG_WARNING, "%s: video stream %d holds no pictures; it is left out\n",
                        opts.input_filename.c_str(), index);

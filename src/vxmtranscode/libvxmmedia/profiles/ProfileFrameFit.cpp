@@ -38,16 +38,22 @@ struct CPicture {
 bool PictureOf(CVXMMediaBase* media, CPicture& picture)
 {
     IVXMVideo* video = media->GetSelectedVideoStream();
-    if (!video || video->GetWidth() <= 0 || video->GetHeight() <= 0)
+    if (!video && media->m_nCoverWidth > 0 && media->m_nCoverHeight > 0) {
+        // A sound's cover: the picture the output holds.
+        picture.width = media->m_nCoverWidth;
+        picture.height = media->m_nCoverHeight;
+    } else if (!video || video->GetWidth() <= 0 || video->GetHeight() <= 0) {
         return false;
-    picture.width = video->GetWidth();
-    picture.height = video->GetHeight();
+    } else {
+        picture.width = video->GetWidth();
+        picture.height = video->GetHeight();
+    }
     if (const auto* record = dynamic_cast<const VXM_VIDEO_STREAM*>(video);
         record && record->m_nPixelWidth > 0 && record->m_nPixelHeight > 0) {
         picture.pixelWidth = record->m_nPixelWidth;
         picture.pixelHeight = record->m_nPixelHeight;
     }
-    if (media->IsCropped() && media->m_nCropWidth > 0 && media->m_nCropHeight > 0) {
+    if (video && media->IsCropped() && media->m_nCropWidth > 0 && media->m_nCropHeight > 0) {
         picture.width = media->m_nCropWidth;
         picture.height = media->m_nCropHeight;
     }

@@ -73,6 +73,46 @@ bool read_declared_length(CTranscodeRun& run, const InputFile* ifile)
     return any;
 }
 
+// Holds the file's cover pictures as long as its sound: a copy of each goes
+// to its graphs for every picture the sound read so far covers whole, and at
+// the file's end up to the picture nearest the sound's end.
+int hold_covers(CTranscodeRun& run, int file_index, bool at_end)
+{
+    CToolContext* ctx = run.ctx;
+    const InputFile* ifile = ctx->input_files[file_index].get();
+    const int64_t sound_end = run.ifile[file_index].sound_end;
+    if (sound_end == AV_NOPTS_VALUE) return 0;
+    for (int i = 0; i < ifile->nb_streams; i++) {
+        InputStream* ist = ctx->input_streams[ifile->ist_index + i].get();
+        InputStreamRun& ir = run_of(run, ist);
+        if (!ir.cover || ir.eof_sent) continue;
+        const AVRational picture = av_inv_q(cover_rate(ctx, ist));
+        const int64_t pictures =
+            av_rescale_q_rnd(sound_end, AV_TIME_BASE_Q, picture, at_end ? AV_ROUND_NEAR_INF : AV_ROUND_DOWN);
+        for (; ir.cover_pictures < pictures; ir.cover_pictures++) {
+            CAvFramePtr copy(av_frame_clone(ir.cover.get()));
+            if (!copy) return AVERROR(ENOMEM);
+            copy->pts = av_rescale_q(ir.cover_pictures, picture, ist->st->time_base);
+            if (int ret = send_frame_to_filters(run, ist, copy.get()); ret < 0) return ret;
+        }
+    }
+    return 0;
+}
+
+// Notes how far a packet of sound reaches (also of a sound the outputs leave out).
+int note_sound(CTranscodeRun& run, int file_index, const AVPacket* pkt)
+{
+    const InputFile* ifile = run.ctx->input_files[file_index].get();
+    const AVStream* st = ifile->ctx->streams[pkt->stream_index];
+    const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || at == AV_NOPTS_VALUE) return 0;
+    const int64_t end = av_rescale_q(at + pkt->duration, st->time_base, AV_TIME_BASE_Q) + ifile->ts_offset;
+    int64_t& sound_end = run.ifile[file_index].sound_end;
+    if (sound_end != AV_NOPTS_VALUE && end <= sound_end) return 0;
+    sound_end = end;
+    return hold_covers(run, file_index, false);
+}
+
 void close_filter_inputs(InputStream* ist, int64_t pts)
 {
     for (InputFilter* f : ist->filters)
@@ -125,9 +165,17 @@ int receive_frames(CTranscodeRun& run, InputStream* ist)
         }
         if (dec->codec_type == AVMEDIA_TYPE_VIDEO) {
             frame->pts = frame->best_effort_timestamp;
-            // A cover picture has no time: it shows from the start, where the
-            // cut to the output's length would drop it.
-            if (frame->pts == AV_NOPTS_VALUE && (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)) frame->pts = 0;
+            if (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+                // A cover picture has no time: it shows from the start, where
+                // the cut to the output's length would drop it, for one
+                // picture; copies of it follow as the sound goes on.
+                if (frame->pts == AV_NOPTS_VALUE) frame->pts = 0;
+                frame->pkt_duration = av_rescale_q(1, av_inv_q(cover_rate(ctx, ist)), ist->st->time_base);
+                if (!ir.cover) {
+                    ir.cover.reset(av_frame_clone(frame));
+                    ir.cover_pictures = 1;
+                }
+            }
             if (frame->pts == AV_NOPTS_VALUE) frame->pts = untimed_picture_pts(run, ist);
             ir.next_video_pts = frame->pts + picture_length(ist, frame);
         } else {
@@ -258,6 +306,7 @@ int process_input(CTranscodeRun& run, int file_index)
             print_error(is->url, ret);
             if (ctx->exit_on_error) exit_program(ctx, 1);
         }
+        if (int held = hold_covers(run, file_index, true); held < 0) return held;
         for (int i = 0; i < ifile->nb_streams; i++) {
             InputStream* ist = ctx->input_streams[ifile->ist_index + i].get();
             if (ist->decoding_needed) flush_input_stream(run, ist);
@@ -292,6 +341,10 @@ int process_input(CTranscodeRun& run, int file_index)
         return 0;
     }
 
+    if ((ret = note_sound(run, file_index, pkt)) < 0) {
+        av_packet_unref(pkt);
+        return ret;
+    }
     InputStream* ist = ctx->input_streams[ifile->ist_index + pkt->stream_index].get();
     const bool burn = file_index == 0 && pkt->stream_index == run.burn.stream_index;
     if (ist->discard && !burn) {
@@ -329,6 +382,11 @@ int process_input(CTranscodeRun& run, int file_index)
         OutputStream* ost = op.get();
         if (ost->source_index != ifile->ist_index + pkt->stream_index || ost->encoding_needed || ost->finished)
             continue;
+        // Text kept as it is must be UTF-8, as text tracks are; other text
+        // is read in a code page by its decoder.
+        if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && IsPlainTextSubtitle(ist->st->codecpar->codec_id) &&
+            !subtitle_packet_is_utf8(pkt))
+            fail_on_subtitle_text(run, ist);
         do_streamcopy(run, ist, ost, pkt);
     }
     av_packet_unref(pkt);

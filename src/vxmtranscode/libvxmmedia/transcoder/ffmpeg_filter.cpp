@@ -371,6 +371,7 @@ int configure_input_video_filter(FilterGraph* fg, InputFilter* ifilter, AVFilter
     InputFile* f = ctx->input_files[ist->file_index].get();
     AVRational tb = ist->framerate.num ? av_inv_q(ist->framerate) : ist->st->time_base;
     AVRational fr = ist->framerate;
+    if (!fr.num && (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC)) fr = cover_rate(ctx, ist);
     if (!fr.num) fr = av_guess_frame_rate(f->ctx, ist->st, nullptr);
     AVRational sar = ist->st->sample_aspect_ratio.num ? ist->st->sample_aspect_ratio
                                                       : ist->dec_ctx->sample_aspect_ratio;
@@ -533,6 +534,16 @@ void init_input_filter(FilterGraph* fg, AVFilterInOut* in, CToolContext* ctx)
 }
 
 }  // namespace
+
+AVRational cover_rate(const CToolContext* ctx, const InputStream* ist)
+{
+    for (const auto& ost : ctx->output_streams) {
+        if (ost->source_index >= 0 && ctx->input_streams[ost->source_index].get() == ist && ost->frame_rate.num > 0 &&
+            ost->frame_rate.den > 0)
+            return ost->frame_rate;
+    }
+    return AVRational{25, 1};
+}
 
 std::string fontconfig_text()
 {

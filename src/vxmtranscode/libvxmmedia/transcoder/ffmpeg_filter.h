@@ -30,6 +30,11 @@ inline bool ifilter_frame_differs(const InputFilter* f, const AVFrame* frame)
 // The graph input takes the frame's format at the next configuration. 0 or a negative error.
 int ifilter_take_frame_format(InputFilter* f, const AVFrame* frame);
 
+// A sound file's cover (an attached picture) is held as long as the sound:
+// copies of it enter its graphs at this rate, the frame rate given to an
+// output it feeds, else 25.
+AVRational cover_rate(const CToolContext* ctx, const InputStream* ist);
+
 // The font-configuration text handed with every graph parse:
 // "FONTCONFIG_PATH=<program folder>/gnu/vxm/fonts" (at most 288 characters).
 std::string fontconfig_text();

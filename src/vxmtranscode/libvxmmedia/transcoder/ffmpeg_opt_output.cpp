@@ -191,6 +191,14 @@ OutputStream* new_output_stream(OptionsContext* o, AVFormatContext* oc, AVMediaT
         InputStream* ist = ctx->input_streams[source_index].get();
         ist->discard = 0;
         ist->st->discard = static_cast<AVDiscard>(ist->user_set_discard);
+        // A cover is held as long as its file's sound: the sound is read
+        // (and left out again) where no output takes it.
+        const InputFile* f = ctx->input_files[ist->file_index].get();
+        for (int i = 0; (ist->st->disposition & AV_DISPOSITION_ATTACHED_PIC) && i < f->nb_streams; i++) {
+            InputStream* sound = ctx->input_streams[f->ist_index + i].get();
+            if (sound->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && sound->discard)
+                sound->st->discard = static_cast<AVDiscard>(sound->user_set_discard);
+        }
     }
     return ost;
 }

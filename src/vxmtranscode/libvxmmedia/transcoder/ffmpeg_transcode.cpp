@@ -282,7 +282,8 @@ int transcode_main(CTranscodeRun& run, const std::wstring& line)
 
     if (ffmpeg_parse_options(0, ctx, nullptr) < 0) exit_program(ctx, 1);
     run.ost.assign(ctx->output_streams.size(), OutputStreamRun{});
-    run.ist.assign(ctx->input_streams.size(), InputStreamRun{});
+    run.ist.clear();
+    run.ist.resize(ctx->input_streams.size());
     run.ifile.assign(ctx->input_files.size(), InputFileRun{});
 
     if (ctx->output_files.empty() && ctx->input_files.empty()) {

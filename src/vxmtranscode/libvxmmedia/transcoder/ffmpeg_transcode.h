@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "AvHandles.h"
 #include "ffmpeg_state.h"
 
 extern "C" {
@@ -51,11 +52,14 @@ struct InputStreamRun {
     int64_t last_dts = AV_NOPTS_VALUE;        // AV_TIME_BASE, offset applied: the latest packet's
     int64_t next_dts = AV_NOPTS_VALUE;        // and where the next one is due
     bool eof_sent = false;
+    CAvFramePtr cover;                        // a cover picture, decoded: held as long as the sound
+    int64_t cover_pictures = 0;               // pictures of it sent to the graphs
 };
 
 // Run state of one input file.
 struct InputFileRun {
     int64_t last_dts = AV_NOPTS_VALUE;        // AV_TIME_BASE, offset applied: the latest packet's of any stream
+    int64_t sound_end = AV_NOPTS_VALUE;       // AV_TIME_BASE, offset applied: the end of its sound read so far
 };
 
 // A decoded subtitle of the burnt-in stream, palette already YUVA.
