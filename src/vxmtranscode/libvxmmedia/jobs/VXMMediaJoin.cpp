@@ -142,7 +142,14 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::
     runner->m_pMedia = this;
     runner->m_hNotifyWnd = hNotify;
     runner->m_bReportFinish = 0;
-    if (!m_join.Begin(*this, *runner, decision.lengthMs)) {
+    // Its progress is of the recording, else of the parts as their rows say.
+    int length = decision.lengthMs;
+    if (decision.road != EJoinRoad::OneRecording) {
+        length = 0;
+        for (const CVXMMediaBase* part : parts)
+            length += part->m_nDuration;
+    }
+    if (!m_join.Begin(*this, *runner, length)) {
         LogMessageA(kLogCategory, "\"%s\" is being converted: no join", WideToUtf8(m_strSourcePath).c_str());
         return -1;
     }

@@ -218,24 +218,23 @@ std::optional<FILE_FORM> ReadForm(const std::wstring& path)
 }
 
 // A part's own length after its trim.
-int TrimmedLength(const CVXMMediaBase* media, int length)
+int TrimmedLength(const VXM_JOIN_PART& part, int length)
 {
-    const int end = media->EndsBeforeSourceEnd() ? std::min(media->m_nEndTime, length) : length;
-    return std::max(0, end - media->m_nStartTime);
+    const int end = part.trimEnd > 0 ? std::min(part.trimEnd, length) : length;
+    return std::max(0, end - part.trimStart);
 }
 
-// The parts one after the other, each as long as its picture (or sound) lasts
-// after its trim: a container's own length may count from the stream's start
-// or hold a sound that reaches past the picture.
+// The parts one after the other as their records say, to be measured.
 void PlaceOneAfterAnother(const std::vector<CVXMMediaBase*>& parts, VXM_JOIN_DECISION& out)
 {
-    out.lengthMs = 0;
     for (CVXMMediaBase* part : parts) {
-        const std::optional<FILE_FORM> form = part->m_nMediaKind == 0 ? ReadForm(part->m_strSourcePath) : std::nullopt;
-        const int length = TrimmedLength(part, form && form->lengthMs > 0 ? form->lengthMs : part->m_nDuration);
-        out.parts.push_back({part->m_strSourcePath, out.lengthMs, length, part->m_bHasVideo != 0,
-                             part->m_bHasAudio != 0 && !part->m_bNoAudio});
-        out.lengthMs += length;
+        VXM_JOIN_PART placed{part->m_strSourcePath, 0, part->m_nDuration, part->m_bHasVideo != 0,
+                             part->m_bHasAudio != 0 && !part->m_bNoAudio};
+        placed.trimStart = part->m_nStartTime;
+        placed.trimEnd = part->EndsBeforeSourceEnd() ? part->m_nEndTime : 0;
+        placed.measured = part->m_nMediaKind != 0;
+        out.parts.push_back(placed);
+        out.lengthMs += TrimmedLength(placed, placed.lengthMs);
     }
 }
 
@@ -279,6 +278,25 @@ void CopyOrConvert(const std::vector<CVXMMediaBase*>& parts, VXM_JOIN_DECISION& 
 }
 
 }  // namespace
+
+void MeasureJoinedParts(VXM_JOIN_DECISION& decision)
+{
+    decision.lengthMs = 0;
+    for (VXM_JOIN_PART& part : decision.parts) {
+        int length = part.lengthMs;
+        if (!part.measured) {
+            // As long as its picture (or sound) lasts: a container's own length
+            // may count from the stream's start or hold a sound past the picture.
+            const std::optional<FILE_FORM> form = ReadForm(part.source);
+            length = form && form->lengthMs > 0 ? form->lengthMs : length;
+            part.measured = true;
+        }
+        part.lengthMs = TrimmedLength(part, length);
+        part.trimStart = part.trimEnd = 0;
+        part.startMs = decision.lengthMs;
+        decision.lengthMs += part.lengthMs;
+    }
+}
 
 std::optional<VXM_JOIN_DECISION> DecideOneRecording(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile)
 {

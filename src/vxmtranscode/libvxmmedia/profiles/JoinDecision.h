@@ -30,6 +30,11 @@ struct VXM_JOIN_PART {
     int lengthMs = 0;
     bool picture = false;
     bool sound = false;
+    // A part of a conversion as its records say, until MeasureJoinedParts
+    // reads its file: its trim (ms; end 0: none) still to take off lengthMs.
+    int trimStart = 0;
+    int trimEnd = 0;
+    bool measured = true;
 };
 
 struct VXM_JOIN_DECISION {
@@ -39,7 +44,7 @@ struct VXM_JOIN_DECISION {
     // 0 for a program stream or any other road.
     int packetSize = 0;
     // The joined file's length: the recording's, else the parts' one after
-    // the other (after their trims).
+    // the other (after their trims; as their records say until measured).
     int lengthMs = 0;
     std::vector<VXM_JOIN_PART> parts;
     // Copy: the parts whose streams are not in the order the join copies
@@ -60,6 +65,9 @@ std::vector<CVXMMediaBase*> JoinedParts(CVXMMediaBase* media);
 // for the sources joined whole as they are: one recording, a copy, or
 // Convert (a join that cannot be made without converting).
 VXM_JOIN_DECISION DecideJoin(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile);
+// Places the parts not measured yet by what their files hold (each as long
+// as its picture, else its sound, after its trim), one after the other.
+void MeasureJoinedParts(VXM_JOIN_DECISION& decision);
 // The first answer alone, from the pieces' heads and tails: none when the
 // parts are not pieces of one recording.
 std::optional<VXM_JOIN_DECISION> DecideOneRecording(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile);

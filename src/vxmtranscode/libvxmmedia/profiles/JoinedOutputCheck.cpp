@@ -81,10 +81,11 @@ bool ReadHeld(const std::wstring& path, HELD& held)
 
 }  // namespace
 
-VXM_OUTPUT_FAULT CheckJoinedOutput(const std::wstring& output, const VXM_JOIN_DECISION& decision)
+VXM_OUTPUT_FAULT CheckJoinedOutput(const std::wstring& output, VXM_JOIN_DECISION decision)
 {
     if (decision.parts.empty())
         return {};
+    MeasureJoinedParts(decision);
     HELD held;
     if (!ReadHeld(output, held)) {
         LogMessageW(kLogCategory, L"the joined file %s cannot be read back", output.c_str());
