@@ -19,7 +19,8 @@ std::wstring BuildPreviewCommandLine(CVXMMediaImpl& media);
 // purchase id ("apID" beside "stik"), else 0 (also for unreadable files).
 int ReadMp4ProtectedFlag(const std::wstring& path);
 // A join's copy step: the input (`inputOption`, then `input` as written on
-// the line) copied into the join's temporary output, its pictures, sounds and
-// subtitles in that order (nothing else), with the muxer's options.
+// the line) copied into the join's temporary output, its pictures (with or
+// without cover pictures), sounds and subtitles in that order (nothing else),
+// with the muxer's options.
 std::wstring BuildJoinCommandLine(const std::wstring& inputOption, const std::wstring& input,
-                                  const std::wstring& outputPath, const std::wstring& muxerOptions);
+                                  const std::wstring& outputPath, const std::wstring& muxerOptions, bool covers);

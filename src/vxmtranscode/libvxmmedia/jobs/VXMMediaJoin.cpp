@@ -89,12 +89,13 @@ void CVXMMediaImpl::RemuxToMP4(const std::wstring& secondInput, const std::wstri
 }
 
 std::wstring BuildJoinCommandLine(const std::wstring& inputOption, const std::wstring& input,
-                                 const std::wstring& outputPath, const std::wstring& muxerOptions)
+                                 const std::wstring& outputPath, const std::wstring& muxerOptions, bool covers)
 {
     CFFMpegOpts opts;
     // The output is the join's own temporary: -y writes it.
-    opts.SetOption(inputOption, L"%s -map 0:V? -map 0:a? -map 0:s? -c copy%s -y %s", input.c_str(),
-                   muxerOptions.empty() ? L"" : (L" " + muxerOptions).c_str(), QuoteArgument(outputPath).c_str());
+    opts.SetOption(inputOption, L"%s -map 0:%s? -map 0:a? -map 0:s? -c copy%s -y %s", input.c_str(),
+                   covers ? L"v" : L"V", muxerOptions.empty() ? L"" : (L" " + muxerOptions).c_str(),
+                   QuoteArgument(outputPath).c_str());
     return opts.BuildCommandLine();
 }
 
@@ -182,7 +183,7 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::
         if (result != 0)
             break;
         const std::wstring piece = name(temp + L"/join-piece" + parts[i]->m_strSourceExt);
-        result = run(BuildJoinCommandLine(L"-i", QuoteArgument(FileInputName(inputs[i])), piece, {}));
+        result = run(BuildJoinCommandLine(L"-i", QuoteArgument(FileInputName(inputs[i])), piece, {}, false));
         inputs[i] = piece;
     }
     const bool bytes = decision.road == EJoinRoad::OneRecording;
@@ -195,9 +196,9 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::
     const bool timeCodes = decision.packetSize == 192 && IsTransportStreamName(output);
     if (result == 0 && bytes)  // the pieces' bytes in order, as the recording was
         result = run(BuildJoinCommandLine(L"-i", QuoteArgument(L"concatf:" + FileInputName(list)), partial,
-                                          timeCodes ? L"-mpegts_m2ts_mode 1" : L""));
+                                          timeCodes ? L"-mpegts_m2ts_mode 1" : L"", true));
     else if (result == 0)
-        result = run(BuildJoinCommandLine(L"-f concat -safe 0 -i", QuoteArgument(list), partial, {}));
+        result = run(BuildJoinCommandLine(L"-f concat -safe 0 -i", QuoteArgument(list), partial, {}, true));
     if (result == 0) {
         const VXM_OUTPUT_FAULT fault = CheckJoinedOutput(partial, decision);
         if (fault.fault != VXM_FAULT_NONE) {
