@@ -17,13 +17,17 @@
 
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -374,6 +378,44 @@ std::string TaggedWavPack(const vxmtest::CTempDir& dir, const std::string& name,
     return path;
 }
 
+// Mono 8 kHz samples of a file's sound as Debian's ffmpeg decodes it, with
+// `before` ahead of its input.
+std::vector<int16_t> SoundOf(const vxmtest::CTempDir& dir, const std::string& file,
+                             std::vector<std::string> before = {})
+{
+    const std::string raw = dir.File("sound.raw");
+    before.insert(before.end(), {"-i", file, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", raw});
+    if (!vxmtest::RunFfmpeg(before)) return {};
+    const std::string bytes = ReadAll(raw);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// The sound made follows its source from start to end: at five times a
+// quarter second of the source, no silence, is found in it (normalised
+// cross-correlation of 0.8 or more, within 50 ms of the same time).
+void ExpectSoundThroughout(const std::vector<int16_t>& made, const std::vector<int16_t>& source)
+{
+    constexpr size_t kWindow = 8000 / 4, kLag = 8000 / 20;
+    ASSERT_GT(source.size(), 2 * (kWindow + kLag));
+    for (const double part : {0.02, 0.3, 0.55, 0.8, 0.97}) {
+        const size_t at = std::clamp<size_t>(static_cast<size_t>(part * source.size()), kLag, source.size() - kWindow - kLag);
+        double energy = 0, best = 0;
+        for (size_t i = 0; i < kWindow; ++i) energy += double(source[at + i]) * source[at + i];
+        EXPECT_GT(std::sqrt(energy / kWindow), 300) << "the source is silent at " << part;
+        for (size_t from = at - kLag; from <= at + kLag && from + kWindow <= made.size(); ++from) {
+            double cross = 0, power = 0;
+            for (size_t i = 0; i < kWindow; ++i) {
+                cross += double(source[at + i]) * made[from + i];
+                power += double(made[from + i]) * made[from + i];
+            }
+            if (power > 0) best = std::max(best, cross / std::sqrt(energy * power));
+        }
+        EXPECT_GT(best, 0.8) << "at " << part << " of the sound";
+    }
+}
+
 // The rows are run in shards, side by side.
 constexpr size_t kOutcomeShards = 3;
 class ConversionOutcomeRows : public ConversionOutcome, public ::testing::WithParamInterface<size_t> {};
@@ -467,6 +509,35 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     }
     std::ofstream(header, std::ios::binary) << bytes;
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-an", "-c", "copy", silent}));
+    // A phone's sound, many AMR frames to a sample (1 to 50): AMR-NB as its
+    // encoder makes it (a sweep, through SoX), AMR-WB of made-up frames of
+    // 12.65 kbit/s (no encoder here writes it; any bits decode to sound).
+    // Debian's ffmpeg hears the first frame of each sample: the sound of the
+    // frames alone, one to a packet, is the reference.
+    const std::string narrow = m_dir.File("phone.amr"), wide = m_dir.File("phone.awb"),
+                      phone = m_dir.File("Café 東京 phone.3gp"), widePhone = m_dir.File("東京 phone wide.3gp");
+    ASSERT_EQ(vxmtest::RunProgram({"sox", "-n", "-r", "8000", "-c", "1", "-C", "4", "-t", "amr-nb", narrow, "synth",
+                                   "15.2", "sine", "200-3000"}),
+              0);
+    std::string frames = "#!AMR-WB\n";
+    for (unsigned n = 0, seed = 1; n < 760; ++n)
+        for (int i = 0; i < 33; ++i) frames += static_cast<char>(i == 0 ? 2 << 3 | 4 : (seed = seed * 1103515245 + 12345) >> 16);
+    std::ofstream(wide, std::ios::binary) << frames;
+    ASSERT_TRUE(vxmtest::MakeAmr3gp(narrow, phone, {1, 5, 50, 7, 5, 5}) && vxmtest::MakeAmr3gp(wide, widePhone, {5, 50, 1}));
+    // An MP4 of 35 s (525 pictures, and its sound) whose every edit list
+    // holds one empty entry (no length, media time -1): nothing is left
+    // of it by its edit lists, so they are ignored.
+    const std::string emptyEdits = m_dir.File("Café empty edit list.mp4");
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=15:d=35", "-f", "lavfi", "-i",
+                                    "sine=d=35", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                                    "-use_editlist", "1", emptyEdits}));
+    bytes = ReadAll(emptyEdits);
+    for (size_t at = bytes.find("elst"); at != std::string::npos; at = bytes.find("elst", at + 1))
+        bytes.replace(at + 12, 8, std::string("\0\0\0\0\xff\xff\xff\xff", 8));
+    std::ofstream(emptyEdits, std::ios::binary) << bytes;
+    // What the sound of a file is measured against: Debian's ffmpeg decoding it, or these.
+    const std::map<std::string, std::vector<std::string>> reference = {
+        {phone, {"-i", narrow}}, {widePhone, {"-i", wide}}, {emptyEdits, {"-ignore_editlist", "1", "-i", emptyEdits}}};
     const std::pair<std::string, std::string> rows[] = {
         {TaggedWavPack(m_dir, "Café tagged.wv"), ""},
         {musepack, ""},
@@ -486,13 +557,18 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         {ac4, "format AC-4 is not supported"},
         {usac, "format xHE-AAC (USAC) is not supported"},
         {header, "holds no samples"},
-        {silent, "has no sound"}};
+        {silent, "has no sound"},
+        {phone, ""},
+        {widePhone, ""},
+        {emptyEdits, ""}};
     for (size_t row = GetParam(); row < std::size(rows); row += kOutcomeShards) {
         const auto& [file, reason] = rows[row];
         const std::string out = m_dir.File("out " + std::filesystem::path(file).filename().string());
         std::filesystem::create_directory(out);
         // The length of the source as Debian's ffmpeg decodes it.
-        ASSERT_TRUE(!reason.empty() || vxmtest::RunFfmpeg({"-i", file, m_dir.File("decoded.wav")}));
+        std::vector<std::string> decode = reference.count(file) ? reference.at(file) : std::vector<std::string>{"-i", file};
+        decode.push_back(m_dir.File("decoded.wav"));
+        ASSERT_TRUE(!reason.empty() || vxmtest::RunFfmpeg(decode));
         const int decodedMs = ProbeDurationMs(m_dir.File("decoded.wav"));
         // A file that converts: every sound profile, and MKV and AVI, whose
         // picture is the cover held as long as the sound. One that does not:
@@ -503,7 +579,8 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
         if (file == mixed) profiles = {22, 29, 2};  // MP3, WAV and MKV: each rebuilds its own graph
         if (file == noPictures) profiles = {22, 2};  // MP3, and MKV whose video goes
         if (file == blip || file == silent) profiles = {22};
-        if (file == clearLead) profiles = {22, 2};
+        if (file == clearLead || file == emptyEdits) profiles = {22, 2};
+        if (file == phone || file == widePhone) profiles = {22, 29, 2};  // MP3, WAV, MKV
         for (int profileId : profiles) {
             SCOPED_TRACE(file + " with profile " + std::to_string(profileId));
             CVXMMediaImpl media;
@@ -526,7 +603,12 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 // Within an encoder's padding; the WAV profile's within a frame (1152 samples).
                 EXPECT_NEAR(ProbeDurationMs(WideToUtf8(media.GetOutputPath())), decodedMs, profileId == 29 ? 26 : 150);
                 const bool video = profileId == 2 || profileId == 5;
-                EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && withCover ? "va" : "a");
+                EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())),
+                          video && (withCover || file == emptyEdits) ? "va" : "a");
+                if (reference.count(file)) {
+                    ExpectSoundThroughout(SoundOf(m_dir, WideToUtf8(media.GetOutputPath())),
+                                          SoundOf(m_dir, m_dir.File("decoded.wav")));
+                }
                 if (profileId == 2 && withCover) {  // the cover keeps its square in a frame of its size
                     std::string aspect;
                     vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
@@ -550,7 +632,8 @@ INSTANTIATE_TEST_SUITE_P(Shards, ConversionOutcomeRows, ::testing::Range<size_t>
 // ffmpeg decodes it; a trim of it still cuts exactly; the progress ends at
 // 100%. A stream with no container (sound, or the picture of a camera or a
 // stream tool: 25 fps guessed for AV1) is listed as long as it decodes and
-// reports its progress on the way.
+// reports its progress on the way; so is a recording written where it could
+// not seek back (Matroska, a browser's WebM), which states no length.
 TEST_F(ConversionOutcome, AFileWhoseLengthIsAnEstimateConvertsWholeAndATrimOfItCutsExactly)
 {
     // Loud, then quiet (or the other way round): the first frames' rate makes the estimate.
@@ -591,8 +674,17 @@ TEST_F(ConversionOutcome, AFileWhoseLengthIsAnEstimateConvertsWholeAndATrimOfItC
         args.push_back(files.back());
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
     }
+    for (std::vector<std::string> args : {std::vector<std::string>{"libx264", "-preset", "ultrafast", "-f", "matroska"},
+                                          {"libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-f", "webm"}}) {
+        files.push_back(m_dir.File("Café live recording." + args.back()));
+        args.insert(args.begin(), {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=30:d=10", "-f", "lavfi", "-i", "sine=d=10",
+                                   "-c:a", "libopus", "-seekable", "0", "-c:v"});
+        args.push_back(files.back());
+        ASSERT_TRUE(vxmtest::RunFfmpeg(args));
+    }
     for (const std::string& file : files) {
-        const bool camera = file.find("Café camera.") != std::string::npos, counted = file != alac && file != blip;
+        const bool camera = file.find("Café camera.") != std::string::npos || file.find("live recording") != std::string::npos,
+                   counted = file != alac && file != blip;
         const std::string decoded = m_dir.File(camera ? "decoded.avi" : "decoded.wav");
         ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", file, decoded}));
         const int decodedMs = ProbeDurationMs(decoded);

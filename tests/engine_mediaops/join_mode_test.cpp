@@ -1,8 +1,8 @@
 // Joined rows convert as one, and "Join Selected Files" copies them as one: the pieces of a saved live stream, of
 // a DVD title and of a camera's card keep their sound to the picture, every frame, whole and as long as they are,
-// across the wrap of its clock too; pieces that carry other streams join whole; a join that would lose a part, or
-// cannot be copied, fails with why and leaves nothing; a join killed half-way leaves no final name, and after the
-// next start no trace.
+// across the wrap of its clock too; pieces that carry other streams join whole; files of other sizes and rates
+// join at one size and rate, every frame decoding; a join that would lose a part, or cannot be copied, fails
+// with why and leaves nothing; a join killed half-way leaves no final name, and after the next start no trace.
 #include "EngineGlobals.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,17 +51,39 @@ std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
     return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
 }
 
-// The pictures Debian's ffprobe counts in a file.
-int Frames(const std::string& file)
+// What Debian's ffprobe says of a file, in CSV.
+std::string Probe(const std::string& file, std::vector<std::string> args)
 {
-    std::string count;
-    vxmtest::RunProgram({"ffprobe", "-v", "quiet", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                         "stream=nb_read_frames", "-of", "csv=p=0", file},
-                        &count);
-    return std::atoi(count.c_str());
+    args.insert(args.begin(), {"ffprobe", "-v", "error"});
+    args.insert(args.end(), {"-of", "csv=p=0:s=x", file});
+    std::string out;
+    vxmtest::RunProgram(args, &out);
+    return out;
 }
 
-// Splits a file in two at `at` bytes, as a camera or a disc splits a long recording.
+// A file's picture as ffprobe decodes it: the size of every frame ("WxH", each once; "error" when the decoder
+// says one) and how many.
+std::pair<std::set<std::string>, int> Picture(const std::string& file)
+{
+    std::pair<std::set<std::string>, int> picture;
+    std::istringstream lines(Probe(file, {"-select_streams", "v:0", "-show_entries", "frame=width,height"}));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty())  // (a frame's side data gives an empty line)
+            picture.first.insert(line[0] == '[' ? "error" : line.substr(0, line.find('x', line.find('x') + 1)));
+        picture.second += !line.empty() && line[0] != '[';
+    }
+    return picture;
+}
+
+// The byte offset of a stream's first packet from a time on ("" the start, "1" a second in); -1 when none.
+long FirstPacket(const std::string& file, const std::string& stream, const std::string& from)
+{
+    const std::string pos =
+        Probe(file, {"-select_streams", stream, "-show_entries", "packet=pos", "-read_intervals", from + "%+#1"});
+    return pos.empty() ? -1 : std::atol(pos.c_str());
+}
+
+// Splits a file in two at a multiple of `unit` bytes near its middle, as a camera or a disc splits a recording.
 void Split(const std::string& whole, std::streamoff unit, const std::string& first, const std::string& second)
 {
     std::ifstream in(whole, std::ios::binary);
@@ -79,11 +103,13 @@ std::set<std::string> Listing(const std::string& folder)
 
 // The rows' files, all cut from one picture and tone: pieces as HLS saves them (TRIM: the first one's start and
 // the last one's end trimmed by half a second), of a stream whose 33-bit clock wraps after the second, of a
-// segmenter's MP4 or raw AAC, or two files of different sizes (SILENT: the first without sound); a DVD title's
-// VOB split at 1 GiB as discs do (here: at a sector near its middle), a camera's M2TS split on its card, two
-// pieces of a transport stream whose second is replaced, once added, by one with its streams under other PIDs
-// (its clock going on), two Matroska files of which the second was copied half (CUT) or lists its sound first.
-enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, VOB, MTS, PIDS, CUT, SWAP };
+// segmenter's MP4 or raw AAC, two files of different sizes (SILENT: the first without sound), a wide camera
+// chapter with a phone's 3GP and a web page's WebM, two files at 8 and 24 frames a second, a soundless Theora
+// recording split in three Ogg files (the second five frames long); a DVD title's VOB split at 1 GiB as discs do
+// (here: at a sector near its middle), a camera's M2TS split on its card, two pieces of a transport stream whose
+// second is replaced, once added, by one with its streams under other PIDs (its clock going on), or two Matroska
+// files of which the second was copied half (CUT) or lists its sound first (SWAP).
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, MIXED, RATES, THEORA, VOB, MTS, PIDS, CUT, SWAP };
 constexpr double kSecondSize = 3.2;  // s: where the second size starts
 constexpr int kTrimMs = 500;
 enum JOINED { ROWS, SELECTED };  // joined rows converted, or "Join Selected Files"
@@ -91,11 +117,36 @@ enum JOINED { ROWS, SELECTED };  // joined rows converted, or "Join Selected Fil
 struct ROW {
     const char* name;
     PIECES pieces;
-    int profile;        // MP4 (H.264) 0, MP3 22, M2TS (tsMuxeR) 21
+    int profile;        // MP4 (H.264) 0, MKV (H.264) 2, MP3 22, M2TS (tsMuxeR) 21
     int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
+    int seconds = 6;    // of the recording
     JOINED joined = ROWS;
     int fault = VXM_FAULT_NONE;  // why the join fails, naming the second piece
 };
+
+// Pieces that other programs wrote from seconds [from, to) of the whole, with these options.
+struct RECUT {
+    double from, to;
+    const char* ext;
+    std::string options;
+};
+
+std::vector<RECUT> Recuts(PIECES kind, double seconds)
+{
+    const std::string aac = " -c:a aac -ar 48000";
+    if (kind == SIZES || kind == SILENT)
+        return {{0, kSecondSize, ".mp4", (kind == SILENT ? "-an -s 320x240" : "-s 320x240") + aac},
+                {kSecondSize, seconds, ".mp4", "-s 480x270" + aac}};
+    if (kind == MIXED)
+        return {{0, 2, ".mp4", "-s 640x360" + aac},
+                {2, 4, ".3gp", "-s 176x144 -vf fps=15 -c:v mpeg4 -c:a aac -ar 8000 -ac 1"},
+                {4, seconds, ".webm", "-s 480x270 -vf fps=30 -c:v libvpx -threads 1 -c:a libvorbis"}};
+    if (kind == RATES)
+        return {{0, 3, ".mp4", "-vf fps=8" + aac}, {3, seconds, ".mp4", "-vf fps=24" + aac}};
+    if (kind == CUT || kind == SWAP)
+        return {{0, kSecondSize, ".mkv", aac}, {kSecondSize, seconds, ".mkv", aac}};
+    return {};
+}
 
 class JoinMode : public ::testing::TestWithParam<ROW> {
 protected:
@@ -106,17 +157,20 @@ protected:
         setenv("XDG_DATA_HOME", m_dir.File("data").c_str(), 1);  // the journal of temporaries: this test's own
         g_pProfileManager = m_manager = new CProfileManager(Utf8ToWide(m_dir.File("out")));
         ASSERT_TRUE(m_manager->LoadProfiles(Utf8ToWide(std::string(VXM_SOURCE_DIR) + "/data/profiles.xml")));
-        // Six seconds of a picture and a tone whose pitch steps every tenth of a second, H.264 + AAC, in pieces.
-        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=r=25:s=320x240:d=6", "-f", "lavfi", "-i",
-                                      "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=6", "-c:v",
-                                      "libx264", "-g", "25", "-c:a", "aac"};
+        // A picture and a tone whose pitch steps every tenth of a second, H.264 + AAC, in pieces.
+        const std::string d = std::to_string(GetParam().seconds);
         const PIECES kind = GetParam().pieces;
-        const bool sizes = kind == SIZES || kind == SILENT || kind == CUT || kind == SWAP;
-        const std::string ext = kind == MP4 || kind == SIZES || kind == SILENT ? ".mp4"
-                                : kind == ADTS                                 ? ".aac"
-                                : kind == CUT || kind == SWAP                  ? ".mkv"
-                                                                               : ".ts";
-        const auto piece = [&](int i) { return m_dir.File("Café 東京 " + std::to_string(i) + ext); };
+        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=r=25:s=320x240:d=" + d};
+        if (kind != THEORA)
+            args.insert(args.end(), {"-f", "lavfi", "-i",
+                                     "aevalsrc=sin(2*PI*t*(300+60*mod(floor(t*10)*7\\,11))):s=44100:d=" + d, "-c:a",
+                                     "aac"});
+        args.insert(args.end(), {"-c:v", kind == THEORA ? "libtheora" : "libx264", "-g", kind == THEORA ? "5" : "25"});
+        const std::vector<RECUT> recuts = Recuts(kind, GetParam().seconds);
+        const std::string ext = kind == MP4 ? ".mp4" : kind == ADTS ? ".aac" : kind == THEORA ? ".ogg" : ".ts";
+        const auto piece = [&](int i, const std::string& extension) {
+            return m_dir.File("Café 東京 " + std::to_string(i) + extension);
+        };
         const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
         const std::string card = m_dir.File("Café 東京");  // a disc's or a card's folder
         if (kind == VOB || kind == MTS)
@@ -129,19 +183,34 @@ protected:
             args.insert(args.end(), {"-output_ts_offset", "95441", "-f", "segment", "-segment_format", "mpegts",
                                      "-segment_time", "1", name});
         else if (kind == HLS || kind == TRIM)
-            args.insert(args.end(),
-                        {"-f", "hls", "-hls_time", "1", "-hls_segment_filename", name, m_dir.File("a.m3u8")});
-        else  // PCM, so that each of the two sizes holds as much sound as picture
-            args.insert(args.end(), {"-c:a", sizes ? "pcm_s16le" : "aac", m_reference = whole});
+            args.insert(args.end(), {"-f", "hls", "-hls_time", std::to_string((GetParam().seconds + 5) / 6),
+                                     "-hls_segment_filename", name, m_dir.File("a.m3u8")});
+        else if (kind == THEORA)
+            args.insert(args.end(), {"-f", "segment", "-segment_times", "2,2.2", "-segment_format", "ogg", name});
+        else if (recuts.empty())
+            args.insert(args.end(), {m_reference = whole});
+        else  // PCM, so that each piece cut from it holds as much sound as picture
+            args.insert(args.end(), {"-c:a", "pcm_s16le", whole});
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
         EXPECT_TRUE((kind != MP4 && kind != ADTS) ||  // cut by a segmenter
                     vxmtest::RunFfmpeg({"-i", whole, kind == ADTS ? "-vn" : "-sn", "-c", "copy", "-f", "segment",
                                         "-segment_time", "1", "-segment_format", kind == MP4 ? "mp4" : "adts", name}));
-        const bool twoSizes = kind == SIZES || kind == SILENT;
-        for (int i = 0; sizes && i < 2; ++i)
-            EXPECT_TRUE(vxmtest::RunFfmpeg({i ? "-ss" : "-t", std::to_string(kSecondSize), "-i", whole, "-s",
-                                            i && twoSizes ? "480x270" : "320x240", "-c:a", "aac", "-ar", "48000",
-                                            kind == SILENT && !i ? "-an" : "-sn", piece(i)}));
+        for (std::size_t i = 0; i < recuts.size(); ++i) {
+            std::vector<std::string> cut{"-ss", std::to_string(recuts[i].from), "-t",
+                                         std::to_string(recuts[i].to - recuts[i].from), "-i", whole};
+            std::istringstream options(recuts[i].options);
+            cut.insert(cut.end(), std::istream_iterator<std::string>(options), {});
+            m_pieces.push_back(piece(i, recuts[i].ext));
+            cut.push_back(m_pieces.back());
+            EXPECT_TRUE(vxmtest::RunFfmpeg(cut));
+        }
+        if (kind == CUT)  // the second copied half
+            fs::resize_file(m_pieces[1], fs::file_size(m_pieces[1]) / 2);
+        if (kind == SWAP) {
+            fs::rename(m_pieces[1], m_dir.File("second.mkv"));
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_dir.File("second.mkv"), "-map", "0:a", "-map", "0:v", "-c", "copy",
+                                            m_pieces[1]}));
+        }
         if (kind == MTS) {
             m_pieces = {card + "/00000.MTS", card + "/00001.MTS"};
             Split(whole + ".m2ts", 6144, m_pieces[0], m_pieces[1]);
@@ -149,30 +218,23 @@ protected:
         if (kind == PIDS) {  // the second piece again with its streams under other PIDs, on the same clock
             ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_reference, "-c", "copy", "-f", "segment", "-segment_format",
                                             "mpegts", "-segment_time", "3", name}));
-            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", piece(1), "-c", "copy", "-copyts", "-muxdelay", "0", "-muxpreload",
-                                            "0", "-mpegts_start_pid", "0x300", m_dir.File("other.ts")}));
-        }
-        if (kind == CUT)  // the second copied half
-            fs::resize_file(piece(1), fs::file_size(piece(1)) / 2);
-        if (kind == SWAP) {
-            fs::rename(piece(1), m_dir.File("second.mkv"));
-            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_dir.File("second.mkv"), "-map", "0:a", "-map", "0:v", "-c", "copy",
-                                            piece(1)}));
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", piece(1, ext), "-c", "copy", "-copyts", "-muxdelay", "0",
+                                            "-muxpreload", "0", "-mpegts_start_pid", "0x300", m_dir.File("other.ts")}));
         }
         if (kind == VOB) {  // a DVD title authored as discs are, its VOB split at a sector
             const std::string title = m_dir.File("title.mpg"), disc = card + "/VIDEO_TS/";
             ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", whole, "-target", "pal-dvd", "-s", "352x288", title}));
             ASSERT_EQ(vxmtest::RunProgram({"/usr/bin/env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", card, "-t", title}),
                       0);
-            fs::rename(disc + "VTS_01_1.VOB", m_dir.File("title.vob"));
             m_pieces = {disc + "VTS_01_1.VOB", disc + "VTS_01_2.VOB"};
+            fs::rename(m_pieces[0], m_dir.File("title.vob"));
             Split(m_dir.File("title.vob"), 2048, m_pieces[0], m_pieces[1]);
         }
         if (m_pieces.empty())
-            for (int i = 0; fs::exists(piece(i)); ++i)
-                m_pieces.push_back(piece(i));
+            for (int i = 0; fs::exists(piece(i, ext)); ++i)
+                m_pieces.push_back(piece(i, ext));
         ASSERT_GE(m_pieces.size(), 2u);
-        if (m_reference.empty()) {
+        if (kind == HLS || kind == WRAP || kind == TRIM || kind == MTS) {
             m_reference = "concat:";
             for (const std::string& piece : m_pieces)
                 m_reference += piece + (piece == m_pieces.back() ? "" : "|");
@@ -187,7 +249,6 @@ protected:
         m_dataHome.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
         SetToolSearchPathForTesting({});
     }
-    // Converts the files as rows joined in join mode.
     void AddRows(const std::vector<std::string>& files)
     {
         for (const std::string& file : files) {
@@ -199,6 +260,7 @@ protected:
         if (GetParam().pieces == PIDS)  // replaced once added
             fs::rename(m_dir.File("other.ts"), files[1]);
     }
+    // Converts the files as rows joined in join mode.
     CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
     {
         AddRows(files);
@@ -234,7 +296,7 @@ protected:
     std::string m_dataHome;
     CProfileManager* m_manager = nullptr;
     std::vector<std::string> m_pieces;
-    std::string m_reference;  // what the joined sound is measured against
+    std::string m_reference;  // what the joined sound is measured against; empty: the pieces' sounds in turn
     std::vector<std::unique_ptr<CVXMMediaImpl>> m_media;
 };
 
@@ -246,20 +308,42 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
     const auto [out, code] = Join(window);
     std::set<std::string> left = Listing(m_dir.File("out"));
     left.erase("Temp");
-    if (GetParam().fault != VXM_FAULT_NONE) {  // it fails with why, and nothing is left
+    const ROW& row = GetParam();
+    if (row.fault != VXM_FAULT_NONE) {  // it fails with why, and nothing is left
         EXPECT_NE(code, 0);
-        EXPECT_EQ(m_media.front()->m_nLastErrorFault, GetParam().fault);
+        EXPECT_EQ(m_media.front()->m_nLastErrorFault, row.fault);
         EXPECT_EQ(WideToUtf8(m_media.front()->m_strLastErrorSubject), m_pieces[1]);
         EXPECT_EQ(left, std::set<std::string>());
         return;
     }
     ASSERT_EQ(code, 0);
-    const int trim = GetParam().pieces == TRIM ? kTrimMs : 0;
-    EXPECT_NEAR(ProbeDurationMs(out), 6000 - 2 * trim, 100);  // the six seconds, less what is trimmed
-    if (GetParam().profile == 0 && GetParam().pieces != ADTS) {  // every picture (an encoder may add one at the end)
-        EXPECT_NEAR(Frames(out), (6000 - 2 * trim) / 40, 1);
+    const int trim = row.pieces == TRIM ? kTrimMs : 0;
+    const double seconds = row.seconds - 2 * trim / 1000.0;
+    EXPECT_NEAR(ProbeDurationMs(out), seconds * 1000, 100);  // the recording, less what is trimmed
+    // Every frame decodes, at one size (the profile's, else the first piece's) and one rate (the first's).
+    if (const IVXMVideo* first = static_cast<CVXMMediaBase*>(m_media.front().get())->GetSelectedVideoStream();
+        first && row.profile != 22) {
+        std::string size = WideToUtf8(m_manager->FindProfileById(row.profile)->GetVideoSize());
+        if (size == "AUTO" || row.joined == SELECTED)
+            size = std::to_string(first->GetWidth()) + "x" + std::to_string(first->GetHeight());
+        const auto [sizes, frames] = Picture(out);
+        EXPECT_EQ(sizes, std::set<std::string>{size});
+        EXPECT_NEAR(frames, seconds * first->GetFrameRate(), 2);
     }
-    const auto made = Sound(out, m_dir.File("out.raw")), source = Sound(m_reference, m_dir.File("source.raw"));
+    if (row.profile == 21) {  // the sound goes along with the picture from the start, as players open it
+        EXPECT_LT(FirstPacket(out, "a:0", ""), FirstPacket(out, "v:0", "1"));
+        EXPECT_EQ(std::atoi(Probe(out, {"-select_streams", "a:0", "-show_entries", "stream=channels"}).c_str()), 2);
+    }
+    EXPECT_EQ(left, std::set<std::string>{fs::path(out).filename().string()});
+    if (row.pieces == THEORA)
+        return;  // no sound
+    const auto made = Sound(out, m_dir.File("out.raw"));
+    std::vector<std::int16_t> source;  // a piece without sound is silence as long as it
+    for (const std::string& piece : m_reference.empty() ? m_pieces : std::vector<std::string>{m_reference}) {
+        const auto sound = CountStreams(piece, "a") ? Sound(piece, m_dir.File("source.raw"))
+                                                    : std::vector<std::int16_t>(ProbeDurationMs(piece) * kRate / 1000);
+        source.insert(source.end(), sound.begin(), sound.end());
+    }
     auto lag = [&](double t) {  // ms: the best match of 0.4 s of the output's sound at t s against the sources'
         std::pair<double, long> best{-1e300, 0};
         for (long d = -kRate * 3 / 10, at = t * kRate, from = at + trim * kRate / 1000; d <= kRate * 3 / 10; ++d) {
@@ -270,16 +354,21 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
         }
         return best.second * 1000.0 / kRate;
     };
-    const double last = 5.3 - 1.5 * trim / 1000;  // in the last piece
-    const bool quietFirst = GetParam().pieces == SILENT;  // its sound is silence, as long as its picture
-    const double first = quietFirst ? 0 : lag(0.3 - trim / 2000.0);
-    EXPECT_NEAR(lag(last), first, 25) << "lag in the first piece " << first;
-    int silent = 0;  // 10 ms windows
-    for (std::size_t at = quietFirst ? kSecondSize * kRate + kRate / 20 : kRate / 20; at + kRate / 20 < made.size();
-         at += kRate / 100)
-        silent += *std::max_element(made.begin() + at, made.begin() + at + kRate / 100) < 300;
-    EXPECT_EQ(silent, 0);
-    EXPECT_EQ(left, std::set<std::string>{fs::path(out).filename().string()});
+    // Before and after every join: the lag of the first piece (a silent first piece's sound is silence as long
+    // as its picture).
+    const bool quietFirst = row.pieces == SILENT;
+    const double from = quietFirst ? kSecondSize + 0.3 : 0.3, first = quietFirst ? 0 : lag(from);
+    for (double t = from; t + 0.7 < seconds; t += 0.5)
+        EXPECT_NEAR(lag(t), first, 25) << "at " << t << " s";
+    auto silent = [&](const std::vector<std::int16_t>& sound) {  // 10 ms windows
+        int windows = 0;
+        for (std::size_t at = quietFirst ? kSecondSize * kRate + kRate / 20 : kRate / 20;
+             at + kRate / 20 < sound.size(); at += kRate / 100)
+            windows += *std::max_element(sound.begin() + at, sound.begin() + at + kRate / 100) < 300;
+        return windows;
+    };
+    const int own = silent(source);  // the pieces' own (an encoder's padding), give or take the window it falls in
+    EXPECT_LE(silent(made), own ? own + 1 : 0);
 }
 
 class KilledJoin : public JoinMode {};
@@ -328,13 +417,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"TwoSizesToMp4", SIZES, 0}, ROW{"TwoSizesToMp3", SIZES, 22},
                                            ROW{"SilentFirstToMp4", SILENT, 0}, ROW{"SilentFirstToMp3", SILENT, 22},
                                            ROW{"SilentFirstToM2ts", SILENT, 21}, ROW{"TrimmedToM2ts", TRIM, 21},
-                                           ROW{"DvdTitleToMp4", VOB, 0}, ROW{"DvdTitleSelected", VOB, 0, 0, SELECTED},
-                                           ROW{"CameraCardSelected", MTS, 0, 0, SELECTED},
+                                           ROW{"SixSavedSegmentsToM2ts", HLS, 21, 0, 16},
+                                           ROW{"ChapterPhoneAndWebToMp4", MIXED, 0},
+                                           ROW{"ChapterPhoneAndWebToMkv", MIXED, 2},
+                                           ROW{"EightAndTwentyFourFpsToMp4", RATES, 0},
+                                           ROW{"SplitTheoraToMp4", THEORA, 0}, ROW{"DvdTitleToMp4", VOB, 0},
+                                           ROW{"DvdTitleSelected", VOB, 0, 0, 6, SELECTED},
+                                           ROW{"CameraCardSelected", MTS, 0, 0, 6, SELECTED},
                                            ROW{"OtherPidsToMp4", PIDS, 0},
-                                           ROW{"SoundListedFirstSelected", SWAP, 0, 0, SELECTED},
-                                           ROW{"HalfCopiedToMp4", CUT, 0, 0, ROWS, VXM_FAULT_JOIN_PART_MISSING},
-                                           ROW{"HalfCopiedSelected", CUT, 0, 0, SELECTED, VXM_FAULT_JOIN_PART_MISSING},
-                                           ROW{"TwoSizesSelected", SIZES, 0, 0, SELECTED, VXM_FAULT_JOIN_UNLIKE}),
+                                           ROW{"SoundListedFirstSelected", SWAP, 0, 0, 6, SELECTED},
+                                           ROW{"HalfCopiedToMp4", CUT, 0, 0, 6, ROWS, VXM_FAULT_JOIN_PART_MISSING},
+                                           ROW{"HalfCopiedSelected", CUT, 0, 0, 6, SELECTED,
+                                               VXM_FAULT_JOIN_PART_MISSING},
+                                           ROW{"TwoSizesSelected", SIZES, 0, 0, 6, SELECTED, VXM_FAULT_JOIN_UNLIKE}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),

@@ -257,17 +257,31 @@ TEST(ProbeFailures, BadOptionValueFailsTheProbe)
 }
 
 // A stream with no container states no length; its pictures are counted.
+// A Matroska or WebM file written to a pipe (as live recorders and browsers
+// write them) states none either: it lasts to its last block.
 TEST(ProbeEdges, InputWithoutDurationIsCounted)
 {
     vxmtest::CTempDir dir;
-    const std::string path = dir.File("raw.h264");
-    ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", GetTestMedia().mp4, "-an", "-c:v", "copy", "-f", "h264", path}));
-    CReference ref(path), source(GetTestMedia().mp4);
-    ASSERT_EQ(ref.ic->duration, AV_NOPTS_VALUE);
-    CVXMMediaImpl media;
-    ASSERT_GE(ProbeOnWorker(media, path), 0);
-    EXPECT_NEAR(media.m_nDuration, source.ic->duration / 1000, 100);
-    EXPECT_EQ(media.m_lstVideo.size(), 1u);
+    const std::string mp4 = GetTestMedia().mp4;
+    // The file, how it is made (written where it cannot seek back) and its length in ms.
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {"raw.h264", {"-i", mp4, "-an", "-c:v", "copy", "-f", "h264"}},
+        {"Café recording.mkv", {"-i", mp4, "-map", "0", "-c", "copy", "-f", "matroska"}},
+        {"東京 browser.webm",
+         {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libvpx-vp9",
+          "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-f", "webm"}}};
+    for (auto [name, args] : rows) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        args.insert(args.end(), {"-seekable", "0", path});
+        ASSERT_TRUE(vxmtest::RunFfmpeg(args));
+        CReference ref(path);
+        ASSERT_EQ(ref.ic->duration, AV_NOPTS_VALUE);
+        CVXMMediaImpl media;
+        ASSERT_GE(ProbeOnWorker(media, path), 0);
+        EXPECT_NEAR(media.m_nDuration, 2000, 100);
+        EXPECT_EQ(media.m_lstVideo.size(), 1u);
+    }
 }
 
 TEST(ProbeEdges, AudioStreamNumberThatNamesNoStreamKeepsTheSelection)

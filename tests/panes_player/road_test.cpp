@@ -354,25 +354,38 @@ TEST_F(CPlayerRoadTest, ARestartThatCannotStartEndsStoppedAndPlayWorksAgain)
     player->Stop();
 }
 
+// The same for a browser's recording, which states no length (VP9 and Opus
+// in WebM written as it came): the engine counts it, and the time, the seek
+// bar and a seek by it go by that length.
 TEST_F(CPlayerRoadTest, PauseTogglesAndAPausedSeekShowsTheNewTime)
 {
-    const std::string clip = dir.File("Pause café.mp4");
+    const std::string clip = dir.File("Pause café.mp4"), recording = dir.File("東京 enregistrement.webm");
     ASSERT_TRUE(MakeSeekableClip(clip, 10.0));
-    PlayClip(clip);
+    ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=10", "-f", "lavfi", "-i",
+                                    "sine=d=10", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-g",
+                                    "5", "-c:a", "libopus", "-seekable", "0", "-f", "webm", recording}));
+    auto* slider = dynamic_cast<CSliderUI*>(window->GetPaintManager()->FindControl(L"ID_SLIDER_PLAYER"));
+    ASSERT_NE(slider, nullptr);
+    for (const std::string& file : {clip, recording}) {
+        SCOPED_TRACE(file);
+        PlayClip(file);
+        EXPECT_NEAR(player->LengthSeconds, 10.0, 0.2);
+        ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() > 50 && TimeText().find(L"/00:00:") != std::wstring::npos; }));
 
-    Press(L"ID_BTN_PLAYER_PAUSE");
-    EXPECT_EQ(player->PlayState, PLAY_STATE_PAUSED);
-    // Paused, the position moves by the slider and the time follows at once.
-    Slide(L"ID_SLIDER_PLAYER", 600);
-    ASSERT_TRUE(PumpUntil([&] { return TimeText().rfind(L"00:00:06", 0) == 0; })) << WideToUtf8(TimeText());
-    EXPECT_EQ(player->PlayState, PLAY_STATE_PAUSED);
-    EXPECT_NEAR(player->PositionSeconds, 6.0, 0.3);
+        Press(L"ID_BTN_PLAYER_PAUSE");
+        EXPECT_EQ(player->PlayState, PLAY_STATE_PAUSED);
+        // Paused, the position moves by the slider and the time follows at once.
+        Slide(L"ID_SLIDER_PLAYER", 600);
+        ASSERT_TRUE(PumpUntil([&] { return TimeText().rfind(L"00:00:06", 0) == 0; })) << WideToUtf8(TimeText());
+        EXPECT_EQ(player->PlayState, PLAY_STATE_PAUSED);
+        EXPECT_NEAR(player->PositionSeconds, 6.0, 0.3);
 
-    // The same button resumes.
-    Press(L"ID_BTN_PLAYER_PAUSE");
-    EXPECT_EQ(player->PlayState, PLAY_STATE_PLAYING);
-    ASSERT_TRUE(PumpUntil([&] { return player->PositionSeconds > 6.5; }));
-    player->Stop();
+        // The same button resumes.
+        Press(L"ID_BTN_PLAYER_PAUSE");
+        EXPECT_EQ(player->PlayState, PLAY_STATE_PLAYING);
+        ASSERT_TRUE(PumpUntil([&] { return player->PositionSeconds > 6.5; }));
+        player->Stop();
+    }
 }
 
 TEST_F(CPlayerRoadTest, ClosingTheWindowWhilePlayingEndsThePlayer)

@@ -50,14 +50,25 @@ TEST_F(PlayerTest, PlaysTheClipToItsEndAndPostsTheEndMessage)
     EXPECT_FALSE(ffplay_status().running);
 }
 
+// Sound alone plays in real time to its end: an MP3, and a phone's 3GP of
+// AMR whose samples hold 5 and 50 frames (0.1 s and 1 s), every frame heard.
 TEST_F(PlayerTest, AudioOnlySourcePlaysWithoutDisplay)
 {
-    CRecorder notify;
-    CPlayerRun run(GetTestMedia().mp3, notify.Get());
-    run.Start();
-    ASSERT_TRUE(notify.PumpUntil([&] { return notify.CountOf(WM_VXM_PLAY_FINISHED) == 1; }));
-    run.Join();
-    EXPECT_EQ(run.Result(), 0);
+    vxmtest::CTempDir dir;
+    const std::string amr = dir.File("tone.amr"), phone = dir.File("Café 東京 phone.3gp");
+    ASSERT_EQ(vxmtest::RunProgram({"sox", "-n", "-r", "8000", "-c", "1", "-t", "amr-nb", amr, "synth", "3", "sine", "440"}), 0);
+    ASSERT_TRUE(vxmtest::MakeAmr3gp(amr, phone, {5, 50}));
+    for (const auto& [file, seconds] : {std::pair{GetTestMedia().mp3, 2.0}, std::pair{phone, 3.0}}) {
+        SCOPED_TRACE(file);
+        CRecorder notify;
+        CPlayerRun run(file, notify.Get());
+        const auto start = std::chrono::steady_clock::now();
+        run.Start();
+        ASSERT_TRUE(notify.PumpUntil([&] { return notify.CountOf(WM_VXM_PLAY_FINISHED) == 1; }));
+        EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), seconds * 0.8);
+        run.Join();
+        EXPECT_EQ(run.Result(), 0);
+    }
 }
 
 TEST_F(PlayerTest, PauseHoldsThePositionAndASeekWhilePausedShowsTheNewPlaceAndStaysPaused)

@@ -374,4 +374,95 @@ std::string FileFingerprint(const std::string& path)
     return print + head + tail;
 }
 
+
+
+namespace {
+
+std::string BigEndian(uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+std::string Box(const char* type, const std::string& body)
+{
+    return BigEndian(8 + body.size(), 4) + type + body;
+}
+
+// A box of version 0 with its flags.
+std::string FullBox(const char* type, uint32_t flags, const std::string& body)
+{
+    return Box(type, BigEndian(flags, 4) + body);
+}
+
+}  // namespace
+
+bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vector<int>& framesPerSample)
+{
+    std::ifstream in(amr, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const bool wide = bytes.rfind("#!AMR-WB\n", 0) == 0;
+    if ((!wide && bytes.rfind("#!AMR\n", 0) != 0) || framesPerSample.empty()) return false;
+    // Bytes of each frame type, header included (3GPP TS 26.101 and 26.201).
+    static const int kNarrow[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
+    static const int kWide[16] = {18, 24, 33, 37, 41, 47, 51, 59, 61, 6, 1, 1, 1, 1, 1, 1};
+    const uint32_t rate = wide ? 16000 : 8000, frameSamples = wide ? 320 : 160;
+    std::vector<std::string> samples;
+    for (size_t at = wide ? 9 : 6, n = 0; at < bytes.size(); ++n) {
+        std::string sample;
+        for (int f = 0; f < framesPerSample[n % framesPerSample.size()] && at < bytes.size(); ++f) {
+            const int size = (wide ? kWide : kNarrow)[(static_cast<unsigned char>(bytes[at]) >> 3) & 0x0f];
+            sample += bytes.substr(at, size);
+            at += size;
+        }
+        samples.push_back(sample);
+    }
+    std::string mdat, sizes, times;
+    uint64_t total = 0;
+    uint32_t runs = 0, runLength = 0, runTicks = 0;
+    const auto endRun = [&] {
+        if (runLength > 0) times += BigEndian(runLength, 4) + BigEndian(runTicks, 4), ++runs;
+    };
+    for (const std::string& sample : samples) {
+        mdat += sample;
+        sizes += BigEndian(sample.size(), 4);
+        // Frames of a sample: its header bytes and frames' sizes counted again.
+        uint32_t frames = 0;
+        for (size_t at = 0; at < sample.size(); ++frames)
+            at += (wide ? kWide : kNarrow)[(static_cast<unsigned char>(sample[at]) >> 3) & 0x0f];
+        const uint32_t ticks = frames * frameSamples;
+        if (ticks != runTicks) endRun(), runLength = 0, runTicks = ticks;
+        ++runLength;
+        total += ticks;
+    }
+    endRun();
+    const uint64_t ms = total * 1000 / rate;
+    const std::string matrix = BigEndian(0x10000, 4) + std::string(12, '\0') + BigEndian(0x10000, 4) +
+                               std::string(12, '\0') + BigEndian(0x40000000, 4);
+    const std::string ftyp = Box("ftyp", "3gp4" + BigEndian(0, 4) + "3gp4isom");
+    const std::string entry = Box(wide ? "sawb" : "samr", std::string(6, '\0') + BigEndian(1, 2) +
+                                                              std::string(8, '\0') + BigEndian(2, 2) +
+                                                              BigEndian(16, 2) + BigEndian(0, 4) + BigEndian(rate << 16, 4));
+    const std::string stbl =
+        Box("stbl", FullBox("stsd", 0, BigEndian(1, 4) + entry) + FullBox("stts", 0, BigEndian(runs, 4) + times) +
+                        FullBox("stsc", 0, BigEndian(1, 4) + BigEndian(1, 4) + BigEndian(samples.size(), 4) + BigEndian(1, 4)) +
+                        FullBox("stsz", 0, BigEndian(0, 4) + BigEndian(samples.size(), 4) + sizes) +
+                        FullBox("stco", 0, BigEndian(1, 4) + BigEndian(ftyp.size() + 8, 4)));
+    const std::string minf = Box("minf", FullBox("smhd", 0, BigEndian(0, 4)) +
+                                             Box("dinf", FullBox("dref", 0, BigEndian(1, 4) + FullBox("url ", 1, ""))) + stbl);
+    const std::string mdia =
+        Box("mdia", FullBox("mdhd", 0, BigEndian(0, 8) + BigEndian(rate, 4) + BigEndian(total, 4) + BigEndian(0x15c7, 2) + BigEndian(0, 2)) +
+                        FullBox("hdlr", 0, BigEndian(0, 4) + "soun" + std::string(12, '\0') + "SoundHandler" + '\0') + minf);
+    const std::string tkhd = FullBox("tkhd", 7, BigEndian(0, 8) + BigEndian(1, 4) + BigEndian(0, 4) + BigEndian(ms, 4) +
+                                                    std::string(8, '\0') + BigEndian(0, 4) + BigEndian(0x100, 2) +
+                                                    BigEndian(0, 2) + matrix + BigEndian(0, 8));
+    const std::string mvhd = FullBox("mvhd", 0, BigEndian(0, 8) + BigEndian(1000, 4) + BigEndian(ms, 4) +
+                                                    BigEndian(0x10000, 4) + BigEndian(0x100, 2) + std::string(10, '\0') +
+                                                    matrix + std::string(24, '\0') + BigEndian(2, 4));
+    std::ofstream out(path, std::ios::binary);
+    out << ftyp << Box("mdat", mdat) << Box("moov", mvhd + Box("trak", tkhd + mdia));
+    return static_cast<bool>(out);
+}
+
 }  // namespace vxmtest

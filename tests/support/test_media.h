@@ -71,6 +71,10 @@ bool MakeSparseSilence(const std::string& path, std::uint32_t dataBytes);
 // protection boxes but hold the clip's own samples, which carry no
 // encryption (no sample encryption boxes, tracks not protected by default).
 bool MakeEncryptedMp4(const std::string& clip, const std::string& path, bool clearSamples = false);
+// A phone's 3GP of the AMR-NB or AMR-WB sound of `amr` (a file of AMR's own
+// storage format, "#!AMR" and its frames), whose samples hold the counts of
+// frames of `framesPerSample` in turn, as phones keep 0.1 s or 1 s in one.
+bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vector<int>& framesPerSample);
 // A copy of `file` whose every `from` (bytes) reads `to` (as many bytes);
 // false when it holds none.
 bool CopyReplacing(const std::string& file, const std::string& path, const std::string& from, const std::string& to);

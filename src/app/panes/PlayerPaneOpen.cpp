@@ -7,6 +7,7 @@
 #include "MenuCommandIds.h"
 #include "MediaFileTypes.h"
 #include "VXMGlobal.h"
+#include "VXMMediaExports.h"
 #include "VXMSettings.h"
 #include "WaitCursor.h"
 #include "Log.h"
@@ -256,6 +257,23 @@ void CPlayerPaneUI::PlayMedia(IVXMMedia* media, double startSeconds)
         break;
     default: OpenAndPlay(media->GetSourcePath(), startSeconds); break;
     }
+}
+
+double CPlayerPaneUI::CountedLength()
+{
+    PlaylistEntry* entry = Playlist.Current();
+    if (!entry || entry->Path != CurrentPath) return 0.0;
+    if (entry->CountedSeconds < 0.0) {
+        entry->CountedSeconds = 0.0;
+        // Files only: an address is not read here a second time.
+        if (!IsExistingFile(entry->Path)) return 0.0;
+        if (IVXMMedia* media = CreateVXMMediaObject(nullptr)) {
+            media->SetSourcePath(entry->Path);
+            if (media->Probe() >= 0) entry->CountedSeconds = media->GetDuration() / 1000.0;
+            media->Release();
+        }
+    }
+    return entry->CountedSeconds;
 }
 
 void CPlayerPaneUI::LoadSubtitleFile()

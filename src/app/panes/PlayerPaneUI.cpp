@@ -185,7 +185,8 @@ void CPlayerPaneUI::Notify(TNotifyUI& msg)
         else if (name == L"ID_COMBO_PLAYER_FORWARD" || name == L"ID_COMBO_PLAYER_BACKWARD")
             SeekByCombo(name == L"ID_COMBO_PLAYER_FORWARD");
     } else if (type == L"valuechanged" && sender && sender == m_slider) {
-        Seek(m_slider->GetValue() / 10, 1);
+        if (LengthCounted) Seek(static_cast<int>(std::lround(m_slider->GetValue() * LengthSeconds / 1000.0)), 2);
+        else Seek(m_slider->GetValue() / 10, 1);
     } else if ((type == L"valuechanged" || type == L"valuechanging") && sender && sender == m_volumeSlider) {
         SetVolume(m_volumeSlider->GetValue());
     } else if (type == L"mouseclick" && fromPlayer) {
@@ -268,6 +269,7 @@ void CPlayerPaneUI::SetLoading(int state, bool shown, const std::wstring* text)
 void CPlayerPaneUI::ResetMediaInfo()
 {
     LengthSeconds = PositionSeconds = 0.0;
+    LengthCounted = false;
     VideoWidth = VideoHeight = 0;
     IsDisc = false;
     InDvdMenu = false;
@@ -336,7 +338,9 @@ void CPlayerPaneUI::OnPlayerEvent(WPARAM code, LPARAM value)
         break;
     case MPLAYER_EVENT_LENGTH:
         if (PlayState == PLAY_STATE_PLAYING && LoadingShown) SetLoading(PLAY_STATE_PLAYING, false);
-        LengthSeconds = p.dValue;
+        // A file that states no length (a live recording): the engine counts it.
+        LengthSeconds = p.dValue > 0.0 || IsDisc ? p.dValue : CountedLength();
+        LengthCounted = !(p.dValue > 0.0) && LengthSeconds > 0.0;
         break;
     case MPLAYER_EVENT_TIME_POSITION:
         PositionSeconds = p.dValue;

@@ -159,6 +159,9 @@ public:
     int PlayMode = PLAY_MODE_SEQUENTIAL;
     double ZoomFactor = 0.0;
     double LengthSeconds = 0.0;
+    // LengthSeconds is the engine's count: the player tells no length (a
+    // recording that never stated one) and seeks by time, not by share.
+    bool LengthCounted = false;
     double PositionSeconds = 0.0;
     bool InDvdMenu = false;
     int AspectMode = 0;
@@ -190,6 +193,9 @@ private:
     void AddPlaylistRow(int index);
     void SelectRow(int index);
     void ResetMediaInfo();
+    // The current file's length as the engine's probe counts it (once per
+    // entry); 0 when it has none.
+    double CountedLength();
     // The slider and the time label at the last position the player told.
     void ShowPosition();
     // The picture's shape the video window keeps, from what the player told.

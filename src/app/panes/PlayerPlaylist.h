@@ -13,6 +13,7 @@ struct PlaylistEntry {
     std::wstring DisplayName;   // behind the last "/", empty when there is none
     std::wstring SubtitleFile;  // loaded for this entry
     int64_t ResumeSeconds = 0;  // where its next playback starts
+    double CountedSeconds = -1;  // its length as the engine counts it; -1 not counted yet
 };
 
 PlaylistEntry MakePlaylistEntry(const std::wstring& path);

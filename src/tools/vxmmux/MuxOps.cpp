@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -92,6 +93,55 @@ bool WritePacket(AVFormatContext* oc, AVPacket* pkt, const std::string& output, 
     return Succeeded(av_interleaved_write_frame(oc, pkt), output, error);
 }
 
+// Packets of one input in its order, timed: raw streams get one frame per
+// rate step, and no stream's decoding time goes back.
+class CTimedReader {
+public:
+    CTimedReader(AVFormatContext* input, std::vector<int> map)
+        : m_input(input), m_map(std::move(map)), m_count(input->nb_streams, 0),
+          m_lastDts(input->nb_streams, AV_NOPTS_VALUE)
+    {
+    }
+    // The next packet of a stream that is written; false at the end, with
+    // the reading's result (AVERROR_EOF at a clean end).
+    bool Next(AVPacket* pkt, int& rc)
+    {
+        while ((rc = av_read_frame(m_input, pkt)) >= 0) {
+            if (m_map[pkt->stream_index] >= 0)
+                break;
+            av_packet_unref(pkt);
+        }
+        if (rc < 0)
+            return false;
+        const AVStream* ist = m_input->streams[pkt->stream_index];
+        if (pkt->dts == AV_NOPTS_VALUE && pkt->pts == AV_NOPTS_VALUE) {
+            const AVRational rate = ist->r_frame_rate.num ? ist->r_frame_rate : AVRational{25, 1};
+            pkt->pts = pkt->dts = av_rescale_q(m_count[pkt->stream_index], av_inv_q(rate), ist->time_base);
+        } else if (pkt->dts == AV_NOPTS_VALUE) {
+            pkt->dts = pkt->pts;
+        } else if (pkt->pts == AV_NOPTS_VALUE) {
+            pkt->pts = pkt->dts;
+        }
+        int64_t& last = m_lastDts[pkt->stream_index];
+        if (last != AV_NOPTS_VALUE && pkt->dts <= last) {
+            pkt->dts = last + 1;
+            if (pkt->pts < pkt->dts)
+                pkt->pts = pkt->dts;
+        }
+        last = pkt->dts;
+        ++m_count[pkt->stream_index];
+        return true;
+    }
+    AVRational TimeBase(const AVPacket* pkt) const { return m_input->streams[pkt->stream_index]->time_base; }
+    int Target(const AVPacket* pkt) const { return m_map[pkt->stream_index]; }
+
+private:
+    AVFormatContext* m_input;
+    std::vector<int> m_map;
+    std::vector<int64_t> m_count;
+    std::vector<int64_t> m_lastDts;
+};
+
 }  // namespace
 
 bool RemuxInputs(const std::vector<MuxInput>& inputs, const std::string& output, const char* formatName,
@@ -124,46 +174,44 @@ bool RemuxInputs(const std::vector<MuxInput>& inputs, const std::string& output,
     if (!WriteHeader(oc.get(), output, faststart, error))
         return false;
 
-    CAvPacketPtr pkt(av_packet_alloc());
+    // The inputs' packets go out in the order of their times, as a muxer
+    // interleaves them: a player reads each stream from the file's start.
+    std::vector<CTimedReader> readers;
+    std::vector<CAvPacketPtr> next;
     for (size_t i = 0; i < ins.size(); ++i) {
-        std::vector<int64_t> counter(ins[i]->nb_streams, 0);
-        std::vector<int64_t> lastDts(ins[i]->nb_streams, AV_NOPTS_VALUE);
-        int rc;
-        while ((rc = av_read_frame(ins[i].get(), pkt.get())) >= 0) {
-            int target = map[i][pkt->stream_index];
-            if (target < 0) {
-                av_packet_unref(pkt.get());
-                continue;
-            }
-            AVStream* ist = ins[i]->streams[pkt->stream_index];
-            AVStream* ost = oc->streams[target];
-            int64_t& n = counter[pkt->stream_index];
-            if (pkt->dts == AV_NOPTS_VALUE && pkt->pts == AV_NOPTS_VALUE) {
-                // Raw streams carry no times: one frame per rate step.
-                AVRational rate = ist->r_frame_rate.num ? ist->r_frame_rate : AVRational{25, 1};
-                pkt->pts = pkt->dts = av_rescale_q(n, av_inv_q(rate), ist->time_base);
-            } else if (pkt->dts == AV_NOPTS_VALUE) {
-                pkt->dts = pkt->pts;
-            } else if (pkt->pts == AV_NOPTS_VALUE) {
-                pkt->pts = pkt->dts;
-            }
-            int64_t& last = lastDts[pkt->stream_index];
-            if (last != AV_NOPTS_VALUE && pkt->dts <= last) {
-                pkt->dts = last + 1;
-                if (pkt->pts < pkt->dts)
-                    pkt->pts = pkt->dts;
-            }
-            last = pkt->dts;
-            ++n;
-            av_packet_rescale_ts(pkt.get(), ist->time_base, ost->time_base);
-            pkt->stream_index = target;
-            if (!WritePacket(oc.get(), pkt.get(), output, error))
-                return false;
-        }
-        if (rc != AVERROR_EOF) {
-            error = inputs[i].path + ": " + AvErrorText(rc);
+        readers.emplace_back(ins[i].get(), map[i]);
+        next.emplace_back(av_packet_alloc());
+        if (!next.back()) {
+            error = "out of memory";
             return false;
         }
+    }
+    std::vector<bool> pending(ins.size(), false);
+    auto refill = [&](size_t i) {
+        int rc = 0;
+        pending[i] = readers[i].Next(next[i].get(), rc);
+        if (!pending[i] && rc != AVERROR_EOF)
+            error = inputs[i].path + ": " + AvErrorText(rc);
+        return pending[i] || rc == AVERROR_EOF;
+    };
+    for (size_t i = 0; i < ins.size(); ++i)
+        if (!refill(i))
+            return false;
+    for (;;) {
+        std::size_t first = ins.size();
+        for (size_t i = 0; i < ins.size(); ++i)
+            if (pending[i] && (first == ins.size() ||
+                               av_compare_ts(next[i]->dts, readers[i].TimeBase(next[i].get()), next[first]->dts,
+                                             readers[first].TimeBase(next[first].get())) < 0))
+                first = i;
+        if (first == ins.size())
+            break;
+        AVPacket* pkt = next[first].get();
+        const int target = readers[first].Target(pkt);
+        av_packet_rescale_ts(pkt, readers[first].TimeBase(pkt), oc->streams[target]->time_base);
+        pkt->stream_index = target;
+        if (!WritePacket(oc.get(), pkt, output, error) || !refill(first))
+            return false;
     }
     return Succeeded(av_write_trailer(oc.get()), output, error);
 }

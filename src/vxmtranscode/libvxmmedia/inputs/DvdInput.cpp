@@ -4,6 +4,7 @@
 #include <new>
 
 #include "DvdTitleStream.h"
+#include "EmptyEditList.h"
 #include "EngineLog.h"
 
 extern "C" {
@@ -116,7 +117,7 @@ int open_input_format(AVFormatContext** ic, const char* filename, const AVInputF
 {
     const LegacyInputRequest* req = DvdRequest(ctx);
     if (!req)
-        return avformat_open_input(ic, filename, fmt, options);
+        return OpenInputWhole(ic, filename, fmt, options);
     AVIOInterruptCB cb{};
     if (*ic) {
         cb = (*ic)->interrupt_callback;

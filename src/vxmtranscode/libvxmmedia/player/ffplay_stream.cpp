@@ -2,6 +2,7 @@
 // thread and closing it with every thread joined.
 #include "ffplay_state.h"
 
+#include "AmrFrames.h"
 #include "cd_input.h"
 #include "DvdInput.h"
 #include "platform/thread.h"
@@ -144,7 +145,10 @@ void ReadThread(CVideoState* is)
         }
         const bool inRange = InPlayRange(is, pkt);
         if (pkt->stream_index == is->audio_stream && inRange) {
-            is->audioq.Put(av_packet_clone(pkt));
+            const AVStream* st = is->ic->streams[pkt->stream_index];
+            std::vector<CAvPacketPtr> frames = SplitAmrPacket(st->codecpar->codec_id, pkt, st->time_base);
+            for (CAvPacketPtr& frame : frames) is->audioq.Put(frame.release());
+            if (frames.empty()) is->audioq.Put(av_packet_clone(pkt));
         } else if (pkt->stream_index == is->video_stream && inRange &&
                    !(is->ic->streams[pkt->stream_index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             is->videoq.Put(av_packet_clone(pkt));

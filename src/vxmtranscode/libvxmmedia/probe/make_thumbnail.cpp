@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "EngineLog.h"
+#include "EmptyEditList.h"
 #include "AvHandles.h"
 #include "display_turn.h"
 #include "probe_media.h"
@@ -98,7 +99,7 @@ int DecodeFrameAt(AVFormatContext* ic, AVStream* st, int64_t target, bool afterS
 int OpenVideo(const std::wstring& input, CAvInputPtr& ic, AVStream*& st)
 {
     AVFormatContext* opened = nullptr;
-    int ret = avformat_open_input(&opened, WideToUtf8(input).c_str(), nullptr, nullptr);
+    int ret = OpenInputWhole(&opened, WideToUtf8(input).c_str(), nullptr, nullptr);
     ic.reset(opened);
     if (ret < 0) return ret;
     // Formats whose header names the streams (MP4, MKV...) need no decoding

@@ -17,6 +17,7 @@
 #include "display_turn.h"
 #include "DvdInput.h"
 #include "ffplay_options.h"
+#include "matroska_length.h"
 #include "probe_faults.h"
 #include "raw_stream_length.h"
 
@@ -391,8 +392,10 @@ int ProbeOpenedInput(AVFormatContext* ic, CVXMMediaBase* media, const FFplayOpti
         media->m_nSubtitleId = drawn ? own : -1;
         duration = ChannelLength(ic, video, audio, duration);
     }
-    // A stream with no container: its packets counted, not a guess.
+    // A stream with no container: its packets counted, not a guess; a
+    // Matroska file written without its length: up to its last block.
     if (const int64_t counted = CountedRawLength(ic); counted > 0) duration = counted;
+    if (const int64_t counted = CountedMatroskaLength(ic); counted > 0) duration = counted;
     media->m_nDuration = LengthMs(duration);
     media->m_nEndTime = media->m_nDuration;
     media->m_nSourceLength = media->m_nDuration;

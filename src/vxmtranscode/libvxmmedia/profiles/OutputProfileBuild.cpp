@@ -203,6 +203,7 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
     // not where the sound is copied, or muxed from raw streams (tsMuxeR's
     // streams are taken from the joined file).
     if (joins && values.input.empty()) {
+        values.joinParts = true;
         values.soundAtJoin = !IsAudioDisabled() && GetAudioCodec() != L"Original" &&
                              (!rawVideoCopied || m_nMuxKind == PROFILE_MUX_TSMUXER) && !outsideSound;
         values.joinSilence = values.soundAtJoin ? JoinSilenceSource(media) : std::wstring();

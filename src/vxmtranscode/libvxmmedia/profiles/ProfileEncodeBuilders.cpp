@@ -89,6 +89,7 @@ struct CBuild {
     CVXMMediaBase* m;
     VXM_BUILD_VALUES& v;
     CFFMpegOpts opts;
+    bool picture = false;  // the steps encode a picture
 
     explicit CBuild(const VXM_BUILD_ARGS& args) : a(args), p(args.profile), m(args.media), v(*args.values) {}
 
@@ -101,6 +102,7 @@ struct CBuild {
     void Prologue(bool video, VXM_FIT fit = VXM_FIT())
     {
         AddInputAndGlobalOptions(opts, m, p, v);
+        picture = video;
         if (video) {
             AddPictureFilters(opts, m);
             const std::wstring codec = p->GetVideoCodec();
@@ -114,14 +116,8 @@ struct CBuild {
     {
         if (!a.constantRate.empty()) {
             opts.SetOption(L"-r", L"%s", c(a.constantRate));
-            if (!v.soundAtJoin) {
+            if (!v.joinParts)  // a join's part is timed as the join's (JoinRate)
                 opts.SetOption(L"-vsync", L"cfr");
-                return;
-            }
-            // A join's part: no frames made up before its first picture,
-            // where its sound starts earlier; the join places it by its sound.
-            AppendFilter(opts, L"-vf", L"fps=" + a.constantRate);
-            opts.SetOption(L"-vsync", L"passthrough");
             return;
         }
         IVXMVideo* video = m->GetSelectedVideoStream();
@@ -152,8 +148,43 @@ struct CBuild {
             opts.SetOption(L"-aspect", L"4:3");
     }
     std::wstring Aspect() { return GetAspectText(v, p->GetAspect()); }
+    // The value of an option of a step; empty when it has none.
+    static std::wstring OptionValue(const CFFMpegOpts& o, const wchar_t* name)
+    {
+        for (const VXM_CMD_OPTION& option : o.GetOptions())
+            if (option.strName == name)
+                return option.strValue;
+        return {};
+    }
+    // A join's part: its picture at the join's one rate, that of the first
+    // part with a picture (its step's rate, else its source's), a frame for
+    // every step of that rate from its first picture on: no frames made up
+    // before it, where its sound starts earlier (the join places it by its
+    // sound).
+    void JoinRate(CFFMpegOpts& o)
+    {
+        if (!v.joinParts || !picture || OptionValue(o, L"-vcodec").starts_with(L"copy"))
+            return;
+        if (v.joinRate.empty())
+            v.joinRate = OptionValue(o, L"-r");
+        if (v.joinRate.empty()) {
+            IVXMVideo* stream = m->GetSelectedVideoStream();
+            std::wstring rate = L"Auto";
+            const double source = stream ? stream->GetFrameRate() : 0;
+            if (ResolveAutoFramerate(source, rate) == 0)
+                v.joinRate = rate;
+            else if (source > 0)
+                v.joinRate = FrameRateText(source);
+        }
+        if (v.joinRate.empty())
+            return;
+        o.SetOption(L"-r", L"%s", c(v.joinRate));
+        AppendFilter(o, L"-vf", L"fps=" + v.joinRate);
+        o.SetOption(L"-vsync", L"passthrough");
+    }
     void Queue(CFFMpegOpts& o, int passKind, int flag = 1, bool withMedia = true)
     {
+        JoinRate(o);
         if (v.soundAtJoin)
             WriteForJoin(o);
         AddOutputPath(o, a.encodePath);
@@ -231,6 +262,8 @@ struct CBuild {
     // The frame rate of the output: the profile's, else the source's; 0 when unknown.
     double OutputFrameRate()
     {
+        if (!v.joinRate.empty())
+            return FrameRateValue(v.joinRate);
         IVXMVideo* video = m->GetSelectedVideoStream();
         const double source = video ? video->GetFrameRate() : 0;
         std::wstring rate = p->GetFramerate();

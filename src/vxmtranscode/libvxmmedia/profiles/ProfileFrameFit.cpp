@@ -84,7 +84,14 @@ void AddScaleAndPadFilters(CVXMMediaBase* media, COutputProfile* profile, CFFMpe
 {
     const VXM_ENGINE_SETTINGS& settings = BuildSettings();
     int W = 0, H = 0;
-    SplitVideoSize(fit.frame.empty() ? profile->GetVideoSize() : fit.frame, W, H);
+    // A later part of a join: the first part's frame, fitted as one of that size.
+    const bool joined = values.joinWidth > 0 && values.joinHeight > 0;
+    if (joined) {
+        W = values.joinWidth;
+        H = values.joinHeight;
+    } else {
+        SplitVideoSize(fit.frame.empty() ? profile->GetVideoSize() : fit.frame, W, H);
+    }
     const bool fixedFrame = W > 0 && H > 0;
     CPicture picture, frameSource;
     const bool known = PictureOf(media, picture);
@@ -114,7 +121,8 @@ void AddScaleAndPadFilters(CVXMMediaBase* media, COutputProfile* profile, CFFMpe
     }
 
     const double shape = picture.Shape();
-    auto [shownW, shownH] = ShownShape(fit.aspect, profile->GetAspect(), shape);
+    auto [shownW, shownH] = joined ? std::pair{values.joinShownWidth, values.joinShownHeight}
+                                   : ShownShape(fit.aspect, profile->GetAspect(), shape);
     const bool forcedShape = shownW > 0;
     // The width of one stored pixel as shown, in rows: an automatic frame
     // keeps the pixel of its source.
@@ -180,6 +188,12 @@ void AddScaleAndPadFilters(CVXMMediaBase* media, COutputProfile* profile, CFFMpe
     values.scaledHeight = H;
     values.shownWidth = shownW;
     values.shownHeight = shownH;
+    if (values.joinParts && !joined) {
+        values.joinWidth = W;
+        values.joinHeight = H;
+        values.joinShownWidth = shownW;
+        values.joinShownHeight = shownH;
+    }
 }
 
 std::wstring GetAspectText(const VXM_BUILD_VALUES& values, const std::wstring& aspect)

@@ -2,6 +2,7 @@
 // burn-in, overlays, volume, threads and the picture and fitting filters.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cwctype>
 #include <fstream>
 #include <string_view>
@@ -480,6 +481,25 @@ int ResolveAutoFramerate(double sourceRate, std::wstring& rate)
         return 1;
     rate = L"25";
     return 0;
+}
+
+std::wstring FrameRateText(double rate)
+{
+    const double ntsc = rate * 1.001;
+    if (std::fabs(ntsc - std::round(ntsc)) < 0.005 && std::fabs(rate - std::round(rate)) > 0.01)
+        return FormatW(L"%ld/1001", std::lround(ntsc) * 1000);
+    return FixedText(rate, 3);
+}
+
+double FrameRateValue(const std::wstring& text)
+{
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(text.c_str(), &end);
+    if (end && *end == L'/') {
+        const double divisor = std::wcstod(end + 1, nullptr);
+        return divisor > 0 ? value / divisor : 0;
+    }
+    return value;
 }
 
 std::string ByteOrderMarkEncoding(const std::wstring& path)

@@ -53,6 +53,13 @@ struct VXM_BUILD_VALUES {
     // The silent source ("anullsrc=...") a part without sound takes in a join
     // of parts with sound, so that the join keeps the others' sound; empty: none.
     std::wstring joinSilence;
+    // A join of parts encoded one by one: every part's picture takes the
+    // frame, the shape and the frame rate of the first part with a picture,
+    // so that the joined track has one size and one time base. 0 and empty
+    // until that part is built.
+    bool joinParts = false;
+    int joinWidth = 0, joinHeight = 0, joinShownWidth = 0, joinShownHeight = 0;
+    std::wstring joinRate;
 };
 
 // The shapes an output's frame may be shown in.
@@ -91,6 +98,10 @@ std::wstring GetAspectText(const VXM_BUILD_VALUES& values, const std::wstring& a
 // 1 when "AUTO" keeps the source rate (no frame-rate option); else 0 and
 // rate holds the text to write.
 int ResolveAutoFramerate(double sourceRate, std::wstring& rate);
+// The "-r" text of a frame rate: the NTSC rates as their fractions ("30000/1001"),
+// else three decimals; and the rate a "-r" text names (0 when none).
+std::wstring FrameRateText(double rate);
+double FrameRateValue(const std::wstring& text);
 // The native stereo3d filter for the older numeric layouts; empty when either is unknown.
 std::wstring StereoFilterText(int inputMode, int outputMode);
 // True when a 2D-to-3D conversion is asked for that needs an AviSynth reader.

@@ -2,9 +2,10 @@
 // join. A part's sound goes on from the sound of the part before it, keeping
 // its own distance to its picture (a sound that starts before its picture, as
 // in the pieces of one stream, fills the end of the part before), unless its
-// picture would then start before the last frame of the part before: then the
-// picture goes on from that frame's end, and the gap in the sound is silence.
+// picture would then cover the last frame of the part before: then the picture
+// goes on from that frame's end, and the gap in the sound is silence.
 #include <algorithm>
+#include <cmath>
 
 #include "AvHandles.h"
 #include "CmdOpts.h"
@@ -45,55 +46,79 @@ double Seconds(int64_t value, AVRational base)
     return value * av_q2d(base);
 }
 
-// The ends of the part's streams, read from its last seconds (a stated
-// duration may leave the last frame out).
-void ReadEnds(AVFormatContext* input, PART_SPAN& span, double start)
+// Reads the part's packets from where the input stands: the ends of its
+// streams and, with `starts`, their first times (seconds of the file's clock).
+void ReadPackets(AVFormatContext* input, PART_SPAN& span, bool starts)
 {
-    if (input->duration > 0) {
-        const int64_t tail = input->start_time + input->duration - kTailSeconds * AV_TIME_BASE;
-        avformat_seek_file(input, -1, INT64_MIN, tail, tail, 0);
-    }
     const CAvPacketPtr packet(av_packet_alloc());
     while (packet && av_read_frame(input, packet.get()) >= 0) {
         const AVStream* stream = input->streams[packet->stream_index];
         const int64_t at = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-        for (STREAM_SPAN* own : {&span.picture, &span.sound})
-            if (own->index == packet->stream_index && at != AV_NOPTS_VALUE)
-                own->end = std::max(own->end, Seconds(at + packet->duration, stream->time_base) - start);
+        for (STREAM_SPAN* own : {&span.picture, &span.sound}) {
+            if (own->index != packet->stream_index || at == AV_NOPTS_VALUE)
+                continue;
+            own->end = std::max(own->end, Seconds(at + packet->duration, stream->time_base));
+            if (starts)
+                own->start = std::min(own->start, Seconds(at, stream->time_base));
+        }
         if (packet->stream_index == span.picture.index)
             span.frame = std::max(span.frame, Seconds(packet->duration, stream->time_base));
         av_packet_unref(packet.get());
     }
 }
 
-// False when the part cannot be read.
+// False when the part cannot be read. Its start is the file's; a part too
+// short for the reader to settle one (a few frames) is placed from the times
+// of its own packets.
 bool MeasurePart(const std::wstring& path, PART_SPAN& span)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, WideToUtf8(FileInputName(path)).c_str(), nullptr, nullptr) < 0)
         return false;
     const CAvInputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0 || input->start_time == AV_NOPTS_VALUE)
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return false;
-    const double start = Seconds(input->start_time, AV_TIME_BASE_Q);
+    const bool known = input->start_time != AV_NOPTS_VALUE;
+    const double fileStart = known ? Seconds(input->start_time, AV_TIME_BASE_Q) : HUGE_VAL;
     for (auto [own, type] : {std::pair{&span.picture, AVMEDIA_TYPE_VIDEO}, {&span.sound, AVMEDIA_TYPE_AUDIO}}) {
         own->index = av_find_best_stream(input.get(), type, -1, -1, nullptr, 0);
-        if (own->index < 0)
+        own->start = fileStart;
+        if (own->index < 0 || !known)
             continue;
         const AVStream* stream = input->streams[own->index];
         if (stream->start_time != AV_NOPTS_VALUE)
-            own->start = std::max(0.0, Seconds(stream->start_time, stream->time_base) - start);
+            own->start = Seconds(stream->start_time, stream->time_base);
     }
-    ReadEnds(input.get(), span, start);
+    // The ends, from the part's last seconds (a stated duration may leave
+    // the last frame out), or from all of it.
+    if (known && input->duration > 0) {
+        const int64_t tail = input->start_time + input->duration - kTailSeconds * AV_TIME_BASE;
+        avformat_seek_file(input.get(), -1, INT64_MIN, tail, tail, 0);
+    }
+    for (STREAM_SPAN* own : {&span.picture, &span.sound})
+        own->end = -HUGE_VAL;
+    ReadPackets(input.get(), span, !known);
+    double start = fileStart;
+    for (const STREAM_SPAN* own : {&span.picture, &span.sound})
+        if (own->index >= 0)
+            start = std::min(start, own->start);
+    if (!std::isfinite(start))
+        return false;  // no packet says where it starts
+    for (STREAM_SPAN* own : {&span.picture, &span.sound}) {
+        own->start = std::isfinite(own->start) ? std::max(0.0, own->start - start) : 0;
+        own->end = std::isfinite(own->end) ? std::max(0.0, own->end - start) : 0;
+    }
     return true;
 }
 
-// How long `part` lasts before `next` starts.
+// How long `part` lasts before `next` starts. The last frame may be cut
+// short by the next picture, but keeps more than half its length: on a clock
+// of whole frames the next picture then falls on the frame after it.
 double Spacing(const PART_SPAN& part, const PART_SPAN& next)
 {
     const double byPicture = part.End(true) - next.Start(true);
     const double bySound = part.End(false) - next.Start(false);
-    return std::max(bySound, byPicture - part.frame);
+    return std::max(bySound, byPicture - part.frame * 0.45);
 }
 
 }  // namespace

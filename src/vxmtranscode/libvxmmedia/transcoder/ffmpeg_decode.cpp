@@ -6,6 +6,7 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 }
 
+#include "AmrFrames.h"
 #include "AvHandles.h"
 #include "cd_input.h"
 #include "cmdutils.h"
@@ -253,6 +254,19 @@ int drain_subtitles(CTranscodeRun& run, InputStream* ist)
     return decode_subtitle(run, ist, empty.get());
 }
 
+int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt);
+
+// An AMR packet of many frames is decoded a frame at a time; false when the
+// packet is one frame (or no AMR).
+bool decode_amr_frames(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt, int& ret)
+{
+    std::vector<CAvPacketPtr> frames = SplitAmrPacket(ist->dec_ctx->codec_id, pkt, ist->st->time_base);
+    ret = 0;
+    for (const CAvPacketPtr& frame : frames)
+        if ((ret = decode_packet(run, ist, frame.get())) < 0) break;
+    return !frames.empty();
+}
+
 // Decodes one packet (null: drains the decoder).
 int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
 {
@@ -261,6 +275,7 @@ int decode_packet(CTranscodeRun& run, InputStream* ist, const AVPacket* pkt)
         if (pkt) return decode_subtitle(run, ist, pkt);
         return drain_subtitles(run, ist);
     }
+    if (int split = 0; decode_amr_frames(run, ist, pkt, split)) return split;
     int ret = avcodec_send_packet(dec, pkt);
     if (ret < 0 && ret != AVERROR_EOF) {
         if (ret != AVERROR(EAGAIN)) {
@@ -283,7 +298,11 @@ void flush_input_stream(CTranscodeRun& run, InputStream* ist)
     ir.eof_sent = true;
     if (ist->dec_ctx && avcodec_is_open(ist->dec_ctx)) decode_packet(run, ist, nullptr);
     if (ist->sub2video.frame) sub2video_flush(ist);
-    close_filter_inputs(ist, AV_NOPTS_VALUE);
+    // The pictures end where the last one's time ends (a rate filter keeps
+    // it); a held cover's copies end with the sound.
+    const bool timed =
+        ist->dec_ctx && ist->dec_ctx->codec_type == AVMEDIA_TYPE_VIDEO && !ist->framerate.num && !ir.cover;
+    close_filter_inputs(ist, timed ? ir.next_video_pts : AV_NOPTS_VALUE);
 }
 
 int process_input(CTranscodeRun& run, int file_index)

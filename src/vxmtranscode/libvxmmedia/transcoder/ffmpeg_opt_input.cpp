@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "EmptyEditList.h"
 #include "cd_input.h"
 #include "ffmpeg_opt.h"
 #include "ffmpeg_opt_internal.h"
@@ -191,7 +192,7 @@ int open_input_file(OptionsContext* o, const char* filename, CToolContext* ctx)
             av_dict_set(&o->g->format_opts, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
             scan_all_pmts_set = true;
         }
-        int err = avformat_open_input(&ic, filename, file_iformat, &o->g->format_opts);
+        int err = OpenInputWhole(&ic, filename, file_iformat, &o->g->format_opts);
         if (err < 0) {
             print_error(filename, err);
             exit_program(ctx, 1);
