@@ -32,10 +32,14 @@ enum VXM_MEDIA_FAULT {
     VXM_FAULT_NO_PICTURE = 7,         // an output of picture alone of a source that has none
     VXM_FAULT_NOT_MEDIA = 8,          // the probe now finds no audio or video it reads in the source
     VXM_FAULT_UNREADABLE = 9,         // the probe now cannot read the source's streams
-    VXM_FAULT_NO_ROOM = 10,           // a file of the job could not be written whole: the drive of the output
+    VXM_FAULT_JOIN_UNLIKE = 10,       // a join copies files as they are: the subject cannot be copied with the first
+    VXM_FAULT_JOIN_PART_MISSING = 11, // the joined file lacks the part of the subject file
+    VXM_FAULT_JOIN_NO_PICTURE = 12,   // the joined file lacks the picture of the subject file's part
+    VXM_FAULT_JOIN_NO_SOUND = 13,     // the joined file lacks the sound of the subject file's part
+    VXM_FAULT_NO_ROOM = 14,           // a file of the job could not be written whole: the drive of the output
                                       // (the subject) is full, or takes no file that large
-    VXM_FAULT_JOIN_LIST = 11,         // the list of a join's parts cannot be written in the temporary folder (the subject)
-    VXM_FAULT_INPUT_GONE = 12,        // a source the job reads (the subject) is no longer there
+    VXM_FAULT_JOIN_LIST = 15,         // the list of a join's parts cannot be written in the temporary folder (the subject)
+    VXM_FAULT_INPUT_GONE = 16,        // a source the job reads (the subject) is no longer there
 };
 
 class IVXMMedia {

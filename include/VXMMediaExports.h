@@ -8,6 +8,7 @@
 #include "IVXMMedia.h"
 #include "VXMLogFunc.h"
 
+class IProfile;
 class IProfileManager;
 class CModule;
 
@@ -38,6 +39,10 @@ int IsCUDASupported();
 // 0 when the file opens with a video stream (a matrix of another angle turns
 // none), else -1; both outputs are 0 then.
 int GetVideoDisplayTurn(const wchar_t* path, int* quarterTurns, int* mirrored);
+// The length (ms) of `first` and the `count` media of `others` joined in this
+// order and converted with `profile`, when they are pieces of one recording
+// (read as one, they last as long as the recording); -1 otherwise.
+int GetJoinedLength(IVXMMedia* first, IVXMMedia* const* others, int count, IProfile* profile);
 void SetDisplayMode(int mode);
 int GetDisplayMode();
 void VXMMediaSetLogFunc(VXM_LOG_FUNC_A logA, VXM_LOG_FUNC_W logW);

@@ -186,6 +186,10 @@ const std::vector<TUIDictionaryEntry> kDictionary = {
     {L"ID_STRING_FAULT_NOT_MEDIA", L"The file holds no audio or video the program can read."},
     {L"ID_STRING_FAULT_UNREADABLE", L"The streams of the file cannot be read."},
     {L"ID_STRING_FAULT_WEBVTT", L"The subtitle file %s is WebVTT, not SubRip: it cannot be read as an SRT file."},
+    {L"ID_STRING_FAULT_JOIN_UNLIKE", L"%s cannot be joined to the first file without converting: its format or its streams differ. Use Join All Files and convert the rows joined."},
+    {L"ID_STRING_FAULT_JOIN_PART", L"The joined file lacks the part of %s: nothing was kept."},
+    {L"ID_STRING_FAULT_JOIN_PICTURE", L"The joined file lacks the picture of %s: nothing was kept."},
+    {L"ID_STRING_FAULT_JOIN_SOUND", L"The joined file lacks the sound of %s: nothing was kept."},
     {L"ID_STRING_FAULT_NO_ROOM", L"There is no room left for %s: its drive is full, or takes no file this large."},
     {L"ID_STRING_FAULT_JOIN_LIST", L"The list of the parts to join cannot be written in the temporary folder %s: it is full or cannot be written to."},
     // What a subtitle track is, beside its number and languages.

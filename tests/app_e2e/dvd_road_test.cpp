@@ -1,24 +1,44 @@
 // A DVD folder through the program: "Open DVD Folder" analyses it, its
 // titles become rows, and a title row converts to a playable file; a
-// damaged DVD folder is refused with a message.
+// damaged DVD folder is refused with a message. The title's VOB split in two
+// as discs split it: joined, the pieces last as long as the title (an
+// unchecked title row is not joined), and "Join Selected Files" makes of them
+// a row of that length; a file that cannot be copied with them is refused
+// with why.
 #include "program_window.h"
 
 #include "IVXMMedia.h"
 #include "MainFrameCommands.h"
 #include "MediaHandler.h"
+#include "ProfileSettingsPaneUI.h"
+#include "PropListItemUI.h"
 #include "VXMMediaExports.h"
 #include "support/dvd_damage.h"
 #include "support/test_media.h"
 #include "ui/UILanguage.h"
+#include "ui/UITimeEdit.h"
 #include "FakeDesktop.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
 using vxmtest::PumpUntil;
+
+// The length Debian's ffprobe reads of a file (ms).
+int LengthOf(const std::string& file)
+{
+    std::string seconds;
+    vxmtest::RunProgram({"ffprobe", "-v", "quiet", "-show_entries", "format=duration", "-of", "csv=p=0", file},
+                        &seconds);
+    return static_cast<int>(std::atof(seconds.c_str()) * 1000);
+}
 
 // A disc folder with one 12-second PAL title.
 std::string MakeDisc(const vxmtest::CTempDir& dir)
@@ -77,6 +97,75 @@ TEST(DVDRoad, ATitleOfAnOpenedDVDFolderConverts)
     EXPECT_GE(probe->Probe(), 0);
     EXPECT_NEAR(probe->GetDuration(), 12000, 1000);
     probe->Release();
+}
+
+TEST(DVDRoad, TheTwoVobsOfATitleJoinAsLongAsTheTitle)
+{
+    vxmtest::CTempDir dir;
+    const std::string disc = MakeDisc(dir);
+    ASSERT_FALSE(disc.empty());
+    // Split at a sector near the middle, as a disc splits a title at 1 GiB.
+    std::ifstream in(disc + "/VIDEO_TS/VTS_01_1.VOB", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string folder = dir.File("Café 東京");
+    std::filesystem::create_directory(folder);
+    const std::vector<std::string> pieces{folder + "/VTS_01_1.VOB", folder + "/VTS_01_2.VOB"};
+    const std::size_t cut = bytes.size() / 2 / 2048 * 2048;
+    std::ofstream(pieces[0], std::ios::binary) << bytes.substr(0, cut);
+    std::ofstream(pieces[1], std::ios::binary) << bytes.substr(cut);
+    const std::string other = dir.File("Café other.mpg");
+    ASSERT_TRUE(vxmtest::MakeVideoClip(other, 1.0));
+    CFakeDesktop desktop;
+    desktop.files.folderAnswer = Utf8ToWide(disc);
+
+    CProgramWindow program(dir.File("out"));
+    ASSERT_TRUE(program.IsUp());
+    CMediaListUI* list = program.list;
+    SendMessageW(program.hwnd, WM_COMMAND, ID_OPEN_DVD_FOLDER, 0);
+    const auto minute = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetCount() == 1; }, minute));
+    for (const std::string& file : pieces)
+        ASSERT_NE(CMediaHandler::GetInstance()->AddFile(Utf8ToWide(file), -1, 0), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetCount() == 3; }));
+    list->MoveItem(0, 2);  // the title, unchecked, after the pieces
+    ASSERT_FALSE(list->GetMediaItem(2)->IsChecked());
+
+    // Joined, the first row and its settings show the title's length, not the pieces' summed, nor the
+    // unchecked title's.
+    const int title = LengthOf(disc + "/VIDEO_TS/VTS_01_1.VOB");
+    list->SelectItem(0);
+    auto* settings = dynamic_cast<CProfileSettingsPaneUI*>(program.pane->GetProfileSettingsPane());
+    ASSERT_NE(settings, nullptr);
+    program.window->OnCommand(ID_JOIN_ALL);
+    CControlUI* length =
+        program.window->GetPaintManager()->FindSubControlByName(list->GetMediaItem(0), L"ID_LABEL_MEDIA_DURATION");
+    EXPECT_EQ(length->GetText(), FormatTime(title));
+    EXPECT_NEAR(settings->GetRow(CProfileSettingsPaneUI::kDuration)->GetTime(), title, 50);
+    program.window->OnCommand(ID_UNJOIN_ALL);
+
+    // Joined as they are: one row as long as the title, in place of the two.
+    list->SelectItem(0);
+    list->SelectMultiItem(1);
+    ASSERT_TRUE(list->JoinSelected());
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsJoining() && list->GetCount() == 2; }));
+    IVXMMedia* joined = list->GetMediaItem(1)->GetMedia();
+    EXPECT_EQ(std::filesystem::path(WideToUtf8(joined->GetSourcePath())).extension(), ".VOB");
+    EXPECT_NEAR(joined->GetDuration(), title, 100);
+    EXPECT_NEAR(LengthOf(WideToUtf8(joined->GetSourcePath())), title, 100);
+
+    // A clip of another kind is not copied with it: nothing is written, and the row says why.
+    ASSERT_NE(CMediaHandler::GetInstance()->AddFile(Utf8ToWide(other), -1, 0), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetCount() == 3; }));
+    list->SelectItem(1);
+    list->SelectMultiItem(2);
+    ASSERT_TRUE(list->JoinSelected());
+    ASSERT_TRUE(PumpUntil([&] { return !list->IsJoining(); }));
+    vxmtest::PumpPending();
+    EXPECT_EQ(list->GetMediaItem(1)->GetStatus(), ITEM_STATUS_FAILED);
+    EXPECT_EQ(list->GetMediaItem(1)->GetStatusToolTip(),
+              L"Café other.mpg cannot be joined to the first file without converting: its format or its streams "
+              L"differ. Use Join All Files and convert the rows joined.");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("out") + "/Join"), {}), 1);
 }
 
 // A DVD folder whose information files crash the DVD parser: the program

@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -372,8 +373,9 @@ TEST_F(CMainWindow, ACapturesSubtitleTracksSayWhatTheyAre)
 }
 
 // Joined before its rows came, the list's first row and its settings show
-// the joined output's length as the parts report it; the main menu offers
-// Join All, Unjoin All and Start Converting only with rows.
+// the joined output's length: the pieces of one recording last as long as
+// the recording, not their lengths summed; the main menu offers Join All,
+// Unjoin All and Start Converting only with rows.
 TEST_F(CMainWindow, RowsThatComeInJoinModeAddUpOnTheFirstRowAndItsSettings)
 {
     CMenu* menu = window->GetMenus()->GetSubMenu(MENU_MAIN);
@@ -397,14 +399,19 @@ TEST_F(CMainWindow, RowsThatComeInJoinModeAddUpOnTheFirstRowAndItsSettings)
         sum += media->GetClipLength();
         pane->AddMedia(media, -1, 0);
     }
-    EXPECT_NEAR(sum, 18000, 250);  // as Debian's ffprobe reads them: 6.02 + 6.08 + 6.06 s
+    EXPECT_GT(sum, 18100);  // as Debian's ffprobe reads them: 6.02 + 6.08 + 6.06 s
+    std::string seconds;  // of the recording they were cut from
+    RunProgram({"ffprobe", "-v", "quiet", "-show_entries", "format=duration", "-of", "csv=p=0",
+                "concat:" + dir.File("Straße 0.ts") + "|" + dir.File("Straße 1.ts") + "|" + dir.File("Straße 2.ts")},
+               &seconds);
+    const int whole = static_cast<int>(std::atof(seconds.c_str()) * 1000);
     CMediaListItemUI* head = pane->GetMediaList()->GetMediaItem(0);
     EXPECT_EQ(window->GetPaintManager()->FindSubControlByName(head, L"ID_LABEL_MEDIA_DURATION")->GetText(),
-              FormatTime(sum));
+              FormatTime(whole));
     pane->GetMediaList()->SelectItem(0);
     auto* settings = dynamic_cast<CProfileSettingsPaneUI*>(pane->GetProfileSettingsPane());
-    EXPECT_EQ(settings->GetRow(CProfileSettingsPaneUI::kDuration)->GetTime(), sum);
-    EXPECT_EQ(settings->GetRow(CProfileSettingsPaneUI::kEnd)->GetTime(), sum);
+    EXPECT_NEAR(settings->GetRow(CProfileSettingsPaneUI::kDuration)->GetTime(), whole, 50);
+    EXPECT_NEAR(settings->GetRow(CProfileSettingsPaneUI::kEnd)->GetTime(), whole, 50);
     EXPECT_EQ(offered(), (std::vector<bool>{false, true, true}));
     WaitFor("the joined rows on the screen", [&] { return ShownOnScreen(main); });
     Save("join_head_row");

@@ -209,8 +209,10 @@ TEST_F(CommandLines, MissingEffectLibraryDropsOnlyTheEffect)
 
 TEST_F(CommandLines, JoinLine)
 {
-    const std::wstring line = BuildJoinCommandLine(L"/tmp/merge-1.txt", L"/out/a_join_7.mp4");
-    EXPECT_EQ(line, Prefix() + L" -f concat -safe 0 -i \"/tmp/merge-1.txt\" -c copy -y \"/out/a_join_7.mp4\"");
+    const std::wstring line =
+        BuildJoinCommandLine(L"-f concat -safe 0 -i", L"\"/tmp/merge-1.txt\"", L"/out/a_join_7.mp4", L"", true);
+    EXPECT_EQ(line, Prefix() + L" -f concat -safe 0 -i \"/tmp/merge-1.txt\" -map 0:v? -map 0:a? -map 0:s? -c copy -y "
+                               L"\"/out/a_join_7.mp4\"");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Joined rows convert as one: the pieces of a saved live stream keep their sound to the picture, whole and as
-// long as they are, across the wrap of its clock too; files of other sizes and rates join at one size and rate,
-// every frame decoding; a join killed half-way leaves no final name, and after the next start no trace.
+// Joined rows convert as one, and "Join Selected Files" copies them as one: the pieces of a saved live stream, of
+// a DVD title and of a camera's card keep their sound to the picture, every frame, whole and as long as they are,
+// across the wrap of its clock too; pieces that carry other streams join whole; files of other sizes and rates
+// join at one size and rate, every frame decoding; a join that would lose a part, or cannot be copied, fails
+// with why and leaves nothing; a join killed half-way leaves no final name, and after the next start no trace.
 #include "EngineGlobals.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
@@ -81,6 +83,16 @@ long FirstPacket(const std::string& file, const std::string& stream, const std::
     return pos.empty() ? -1 : std::atol(pos.c_str());
 }
 
+// Splits a file in two at a multiple of `unit` bytes near its middle, as a camera or a disc splits a recording.
+void Split(const std::string& whole, std::streamoff unit, const std::string& first, const std::string& second)
+{
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = bytes.size() / 2 / unit * unit;
+    std::ofstream(first, std::ios::binary) << bytes.substr(0, at);
+    std::ofstream(second, std::ios::binary) << bytes.substr(at);
+}
+
 std::set<std::string> Listing(const std::string& folder)
 {
     std::set<std::string> names;
@@ -92,11 +104,15 @@ std::set<std::string> Listing(const std::string& folder)
 // The rows' files, all cut from one picture and tone: pieces as HLS saves them (TRIM: the first one's start and
 // the last one's end trimmed by half a second), of a stream whose 33-bit clock wraps after the second, of a
 // segmenter's MP4 or raw AAC, two files of different sizes (SILENT: the first without sound), a wide camera
-// chapter with a phone's 3GP and a web page's WebM, two files at 8 and 24 frames a second, or a soundless Theora
-// recording split in three Ogg files (the second five frames long).
-enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, MIXED, RATES, THEORA };
+// chapter with a phone's 3GP and a web page's WebM, two files at 8 and 24 frames a second, a soundless Theora
+// recording split in three Ogg files (the second five frames long); a DVD title's VOB split at 1 GiB as discs do
+// (here: at a sector near its middle), a camera's M2TS split on its card, two pieces of a transport stream whose
+// second is replaced, once added, by one with its streams under other PIDs (its clock going on), or two Matroska
+// files of which the second was copied half (CUT) or lists its sound first (SWAP).
+enum PIECES { HLS, WRAP, TRIM, MP4, ADTS, SIZES, SILENT, MIXED, RATES, THEORA, VOB, MTS, PIDS, CUT, SWAP };
 constexpr double kSecondSize = 3.2;  // s: where the second size starts
 constexpr int kTrimMs = 500;
+enum JOINED { ROWS, SELECTED };  // joined rows converted, or "Join Selected Files"
 
 struct ROW {
     const char* name;
@@ -104,6 +120,8 @@ struct ROW {
     int profile;        // MP4 (H.264) 0, MKV (H.264) 2, MP3 22, M2TS (tsMuxeR) 21
     int killAfter = 0;  // outputs opened before the kill; 1: the pieces, else parts that differ
     int seconds = 6;    // of the recording
+    JOINED joined = ROWS;
+    int fault = VXM_FAULT_NONE;  // why the join fails, naming the second piece
 };
 
 // Pieces that other programs wrote from seconds [from, to) of the whole, with these options.
@@ -125,6 +143,8 @@ std::vector<RECUT> Recuts(PIECES kind, double seconds)
                 {4, seconds, ".webm", "-s 480x270 -vf fps=30 -c:v libvpx -threads 1 -c:a libvorbis"}};
     if (kind == RATES)
         return {{0, 3, ".mp4", "-vf fps=8" + aac}, {3, seconds, ".mp4", "-vf fps=24" + aac}};
+    if (kind == CUT || kind == SWAP)
+        return {{0, kSecondSize, ".mkv", aac}, {kSecondSize, seconds, ".mkv", aac}};
     return {};
 }
 
@@ -152,7 +172,14 @@ protected:
             return m_dir.File("Café 東京 " + std::to_string(i) + extension);
         };
         const std::string name = m_dir.File("Café 東京 %d" + ext), whole = m_dir.File("whole.mkv");
-        if (kind == WRAP)
+        const std::string card = m_dir.File("Café 東京");  // a disc's or a card's folder
+        if (kind == VOB || kind == MTS)
+            fs::create_directory(card);
+        if (kind == MTS)  // as a camera writes it: AC-3 sound, packets of 192 bytes
+            args.insert(args.end(), {"-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1", whole + ".m2ts"});
+        else if (kind == PIDS)
+            args.insert(args.end(), {"-f", "mpegts", m_reference = whole + ".ts"});
+        else if (kind == WRAP)
             args.insert(args.end(), {"-output_ts_offset", "95441", "-f", "segment", "-segment_format", "mpegts",
                                      "-segment_time", "1", name});
         else if (kind == HLS || kind == TRIM)
@@ -177,10 +204,37 @@ protected:
             cut.push_back(m_pieces.back());
             EXPECT_TRUE(vxmtest::RunFfmpeg(cut));
         }
-        for (int i = 0; recuts.empty() && fs::exists(piece(i, ext)); ++i)
-            m_pieces.push_back(piece(i, ext));
+        if (kind == CUT)  // the second copied half
+            fs::resize_file(m_pieces[1], fs::file_size(m_pieces[1]) / 2);
+        if (kind == SWAP) {
+            fs::rename(m_pieces[1], m_dir.File("second.mkv"));
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_dir.File("second.mkv"), "-map", "0:a", "-map", "0:v", "-c", "copy",
+                                            m_pieces[1]}));
+        }
+        if (kind == MTS) {
+            m_pieces = {card + "/00000.MTS", card + "/00001.MTS"};
+            Split(whole + ".m2ts", 6144, m_pieces[0], m_pieces[1]);
+        }
+        if (kind == PIDS) {  // the second piece again with its streams under other PIDs, on the same clock
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_reference, "-c", "copy", "-f", "segment", "-segment_format",
+                                            "mpegts", "-segment_time", "3", name}));
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", piece(1, ext), "-c", "copy", "-copyts", "-muxdelay", "0",
+                                            "-muxpreload", "0", "-mpegts_start_pid", "0x300", m_dir.File("other.ts")}));
+        }
+        if (kind == VOB) {  // a DVD title authored as discs are, its VOB split at a sector
+            const std::string title = m_dir.File("title.mpg"), disc = card + "/VIDEO_TS/";
+            ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", whole, "-target", "pal-dvd", "-s", "352x288", title}));
+            ASSERT_EQ(vxmtest::RunProgram({"/usr/bin/env", "VIDEO_FORMAT=PAL", "dvdauthor", "-o", card, "-t", title}),
+                      0);
+            m_pieces = {disc + "VTS_01_1.VOB", disc + "VTS_01_2.VOB"};
+            fs::rename(m_pieces[0], m_dir.File("title.vob"));
+            Split(m_dir.File("title.vob"), 2048, m_pieces[0], m_pieces[1]);
+        }
+        if (m_pieces.empty())
+            for (int i = 0; fs::exists(piece(i, ext)); ++i)
+                m_pieces.push_back(piece(i, ext));
         ASSERT_GE(m_pieces.size(), 2u);
-        if (kind == HLS || kind == WRAP || kind == TRIM) {
+        if (kind == HLS || kind == WRAP || kind == TRIM || kind == MTS) {
             m_reference = "concat:";
             for (const std::string& piece : m_pieces)
                 m_reference += piece + (piece == m_pieces.back() ? "" : "|");
@@ -195,22 +249,47 @@ protected:
         m_dataHome.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
         SetToolSearchPathForTesting({});
     }
-    // Converts the files as rows joined in join mode.
-    CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
+    void AddRows(const std::vector<std::string>& files)
     {
         for (const std::string& file : files) {
             m_media.push_back(std::make_unique<CVXMMediaImpl>());
             m_media.back()->SetSourcePath(Utf8ToWide(file));
             EXPECT_EQ(m_media.back()->Probe(), 0) << file;
             m_media.back()->SetOutputFolder(Utf8ToWide(m_dir.File("out")));
-            m_media.front()->AddJoinMedia(m_media.back().get());
         }
+        if (GetParam().pieces == PIDS)  // replaced once added
+            fs::rename(m_dir.File("other.ts"), files[1]);
+    }
+    // Converts the files as rows joined in join mode.
+    CVXMMediaImpl* Convert(const std::vector<std::string>& files, CRecordingWindow& window)
+    {
+        AddRows(files);
+        for (std::size_t i = 1; i < m_media.size(); ++i)
+            m_media.front()->AddJoinMedia(m_media[i].get());
         if (GetParam().pieces == TRIM) {
             m_media.front()->SetStartTime(kTrimMs);
             m_media.back()->SetEndTime(m_media.back()->GetDuration() - kTrimMs);
         }
         m_media.front()->StartConvert(m_manager->FindProfileById(GetParam().profile), window.Get(), 0);
         return m_media.front().get();
+    }
+    // Joins the pieces as the row says; the joined file and the code the join ended with.
+    std::pair<std::string, int> Join(CRecordingWindow& window)
+    {
+        if (GetParam().joined == ROWS) {
+            const std::string out = WideToUtf8(Convert(m_pieces, window)->GetOutputPath());
+            EXPECT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
+            EXPECT_EQ(window.CountOf(WM_VXM_JOB_FINISHED), 1);
+            return {out, static_cast<int>(window.First(WM_VXM_JOB_FINISHED).wParam)};
+        }
+        AddRows(m_pieces);
+        std::vector<IVXMMedia*> others;
+        for (std::size_t i = 1; i < m_media.size(); ++i)
+            others.push_back(m_media[i].get());
+        m_media.front()->Join(others, Utf8ToWide(m_dir.File("out")), window.Get());
+        EXPECT_TRUE(window.WaitFor(WM_VXM_JOIN_FINISHED));
+        const CPosted& done = window.First(WM_VXM_JOIN_FINISHED);
+        return {WideToUtf8(done.text), static_cast<int>(done.wParam)};
     }
 
     vxmtest::CTempDir m_dir;
@@ -226,11 +305,18 @@ class JoinedPieces : public JoinMode {};
 TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo)
 {
     CRecordingWindow window;
-    const std::string out = WideToUtf8(Convert(m_pieces, window)->GetOutputPath());
-    ASSERT_TRUE(window.WaitFor(WM_VXM_JOB_FINISHED));
-    for (const CPosted& posted : window.Messages())
-        EXPECT_TRUE(posted.message != WM_VXM_JOB_FINISHED || posted.wParam == 0);
+    const auto [out, code] = Join(window);
+    std::set<std::string> left = Listing(m_dir.File("out"));
+    left.erase("Temp");
     const ROW& row = GetParam();
+    if (row.fault != VXM_FAULT_NONE) {  // it fails with why, and nothing is left
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(m_media.front()->m_nLastErrorFault, row.fault);
+        EXPECT_EQ(WideToUtf8(m_media.front()->m_strLastErrorSubject), m_pieces[1]);
+        EXPECT_EQ(left, std::set<std::string>());
+        return;
+    }
+    ASSERT_EQ(code, 0);
     const int trim = row.pieces == TRIM ? kTrimMs : 0;
     const double seconds = row.seconds - 2 * trim / 1000.0;
     EXPECT_NEAR(ProbeDurationMs(out), seconds * 1000, 100);  // the recording, less what is trimmed
@@ -238,7 +324,7 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
     if (const IVXMVideo* first = static_cast<CVXMMediaBase*>(m_media.front().get())->GetSelectedVideoStream();
         first && row.profile != 22) {
         std::string size = WideToUtf8(m_manager->FindProfileById(row.profile)->GetVideoSize());
-        if (size == "AUTO")
+        if (size == "AUTO" || row.joined == SELECTED)
             size = std::to_string(first->GetWidth()) + "x" + std::to_string(first->GetHeight());
         const auto [sizes, frames] = Picture(out);
         EXPECT_EQ(sizes, std::set<std::string>{size});
@@ -248,7 +334,7 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
         EXPECT_LT(FirstPacket(out, "a:0", ""), FirstPacket(out, "v:0", "1"));
         EXPECT_EQ(std::atoi(Probe(out, {"-select_streams", "a:0", "-show_entries", "stream=channels"}).c_str()), 2);
     }
-    EXPECT_EQ(Listing(m_dir.File("out")), (std::set<std::string>{fs::path(out).filename().string(), "Temp"}));
+    EXPECT_EQ(left, std::set<std::string>{fs::path(out).filename().string()});
     if (row.pieces == THEORA)
         return;  // no sound
     const auto made = Sound(out, m_dir.File("out.raw"));
@@ -335,7 +421,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                            ROW{"ChapterPhoneAndWebToMp4", MIXED, 0},
                                            ROW{"ChapterPhoneAndWebToMkv", MIXED, 2},
                                            ROW{"EightAndTwentyFourFpsToMp4", RATES, 0},
-                                           ROW{"SplitTheoraToMp4", THEORA, 0}),
+                                           ROW{"SplitTheoraToMp4", THEORA, 0}, ROW{"DvdTitleToMp4", VOB, 0},
+                                           ROW{"DvdTitleSelected", VOB, 0, 0, 6, SELECTED},
+                                           ROW{"CameraCardSelected", MTS, 0, 0, 6, SELECTED},
+                                           ROW{"OtherPidsToMp4", PIDS, 0},
+                                           ROW{"SoundListedFirstSelected", SWAP, 0, 0, 6, SELECTED},
+                                           ROW{"HalfCopiedToMp4", CUT, 0, 0, 6, ROWS, VXM_FAULT_JOIN_PART_MISSING},
+                                           ROW{"HalfCopiedSelected", CUT, 0, 0, 6, SELECTED,
+                                               VXM_FAULT_JOIN_PART_MISSING},
+                                           ROW{"TwoSizesSelected", SIZES, 0, 0, 6, SELECTED, VXM_FAULT_JOIN_UNLIKE}),
                          kRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),

@@ -99,8 +99,8 @@ TEST_F(JoinRemux, JoinsNeverShareAnOutput)
 {
     CRecordingSeam seam(0);
     CVXMMediaImpl first, second;
-    first.SetSourcePath(L"/media/a.mp4");
-    second.SetSourcePath(L"/media/b.mp4");
+    first.SetSourcePath(W(vxmtest::GetTestMedia().mp4));
+    second.SetSourcePath(W(vxmtest::GetTestMedia().mp4));
     first.Join({&second}, W(m_dir.Path()), m_window.Get());
     first.Join({&second}, W(m_dir.Path()), m_window.Get());
     m_window.Pump();

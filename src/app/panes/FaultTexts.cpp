@@ -22,6 +22,10 @@ const FAULT_TEXT kFaultTexts[] = {
     {VXM_FAULT_NOT_MEDIA, nullptr, L"ID_STRING_FAULT_NOT_MEDIA"},
     {VXM_FAULT_UNREADABLE, nullptr, L"ID_STRING_FAULT_UNREADABLE"},
     {VXM_FAULT_WEBVTT_AS_SRT, nullptr, L"ID_STRING_FAULT_WEBVTT"},
+    {VXM_FAULT_JOIN_UNLIKE, nullptr, L"ID_STRING_FAULT_JOIN_UNLIKE"},
+    {VXM_FAULT_JOIN_PART_MISSING, nullptr, L"ID_STRING_FAULT_JOIN_PART"},
+    {VXM_FAULT_JOIN_NO_PICTURE, nullptr, L"ID_STRING_FAULT_JOIN_PICTURE"},
+    {VXM_FAULT_JOIN_NO_SOUND, nullptr, L"ID_STRING_FAULT_JOIN_SOUND"},
     {VXM_FAULT_NO_ROOM, nullptr, L"ID_STRING_FAULT_NO_ROOM"},
     {VXM_FAULT_JOIN_LIST, nullptr, L"ID_STRING_FAULT_JOIN_LIST"},
     {VXM_FAULT_INPUT_GONE, nullptr, L"ID_STRING_SOURCE_GONE"},
@@ -44,8 +48,9 @@ std::wstring FaultReason(int fault, const std::wstring& subject)
     if (fault == VXM_FAULT_SOUND_UNSUPPORTED && subject.empty())
         return lang->TranslateDictionary(L"ID_STRING_FAULT_SOUND_UNNAMED");
     // A file is named without its folder.
-    const std::wstring named =
-        fault == VXM_FAULT_WEBVTT_AS_SRT ? WideFromPath(PathFromWide(subject).filename()) : subject;
+    const bool file =
+        fault == VXM_FAULT_WEBVTT_AS_SRT || (fault >= VXM_FAULT_JOIN_UNLIKE && fault <= VXM_FAULT_JOIN_NO_SOUND);
+    const std::wstring named = file ? WideFromPath(PathFromWide(subject).filename()) : subject;
     return FillIn(lang->TranslateDictionary(row->reason), {named});
 }
 
@@ -74,4 +79,12 @@ std::wstring ProtectedReason(IVXMMedia* media)
     std::wstring key, reason;
     if (!media || media->IsProtected() != 1 || !ProbedFault(media, key, reason)) return {};
     return reason;
+}
+
+std::wstring JoinFailureReason(IVXMMedia* media)
+{
+    const auto* data = dynamic_cast<const CVXMMediaBase*>(media);
+    if (!data || data->m_nLastErrorFault < VXM_FAULT_JOIN_UNLIKE || data->m_nLastErrorFault > VXM_FAULT_JOIN_NO_SOUND)
+        return {};
+    return FaultReason(data->m_nLastErrorFault, data->m_strLastErrorSubject);
 }

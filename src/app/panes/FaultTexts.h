@@ -22,3 +22,8 @@ bool IsUnconvertible(IVXMMedia* media);
 // Why a protected media is not converted (its source is encrypted); empty
 // for another media or when nothing says why.
 std::wstring ProtectedReason(IVXMMedia* media);
+
+// Why the media's last "Join Selected Files" failed, as the engine found it
+// (a part that cannot be copied with the first, or that the joined file
+// lacks); empty when it names no such reason.
+std::wstring JoinFailureReason(IVXMMedia* media);

@@ -296,4 +296,6 @@ void CMainPaneUI::ShowMergeButtons(bool join)
         off->SetVisible(join);
     }
     if (m_mediaList) m_mediaList->SetJoinMode(join);
+    // The first row's settings show the joined length, or its own again.
+    ShowCurrentProfileSettings(SelectedRow());
 }

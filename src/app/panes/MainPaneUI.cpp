@@ -1,4 +1,6 @@
 #include "MainPaneUI.h"
+
+#include "FaultTexts.h"
 #include "RowTags.h"
 #include "ProbedTags.h"
 #include "PaneSkin.h"
@@ -712,6 +714,9 @@ void CMainPaneUI::Notify(TNotifyUI& msg)
 
     if ((type == L"item_stopped" || type == L"join_ended") && sender && sender == m_mediaList) {
         RefreshConvertButton();  // a row's stop or the join ended: it may start again
+        const std::wstring why =
+            type == L"join_ended" ? JoinFailureReason(reinterpret_cast<IVXMMedia*>(msg.wParam)) : std::wstring();
+        if (!why.empty()) SetStatusText(CLanguageManager::GetInstance()->LoadStringW(188) + L" " + why);
         return;
     }
     // The list's rows report through the same paint manager.

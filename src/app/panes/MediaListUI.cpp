@@ -13,6 +13,7 @@
 #include "VXMDownloader.h"
 #include "VXMGlobal.h"
 #include "VXMMediaBase.h"
+#include "VXMMediaExports.h"
 #include "VXMSettings.h"
 #include "platform/messages.h"
 #include "ui/UIEdit.h"
@@ -563,22 +564,33 @@ bool CMediaListUI::FirstRowSilent() const
     return profile && profile->IsAudioDisabled() != 0;
 }
 
+bool CMediaListUI::JoinsAsPart(CMediaListItemUI* row) const
+{
+    IVXMMedia* media = row ? row->GetMedia() : nullptr;
+    // A row that cannot be converted (encrypted, a sound no decoder reads...)
+    // is left out, and a title of a disc left unchecked (only the main title
+    // comes checked).
+    return media && !IsUnconvertible(media) && !(media->GetMediaKind() == 1 && !row->IsChecked());
+}
+
 long long CMediaListUI::JoinedLength() const
 {
     CMediaListItemUI* first = GetCount() > 0 ? GetMediaItem(0) : nullptr;
     IVXMMedia* head = first ? first->GetMedia() : nullptr;
     if (!head) return 0;
+    std::vector<IVXMMedia*> parts;
+    for (int i = 1; i < GetCount(); ++i)
+        if (CMediaListItemUI* row = GetMediaItem(i); JoinsAsPart(row) && row->GetMedia() != head)
+            parts.push_back(row->GetMedia());
+    // Pieces of one recording last as long as the recording.
+    const int recording = GetJoinedLength(head, parts.data(), static_cast<int>(parts.size()), first->GetProfile());
+    if (recording >= 0) return recording;
     // A running joined conversion's first media holds the rows joined to it.
     const auto* data = dynamic_cast<CVXMMediaBase*>(head);
     long long sum = head->GetClipLength();
-    for (int i = 1; i < GetCount(); ++i) {
-        CMediaListItemUI* row = GetMediaItem(i);
-        IVXMMedia* media = row ? row->GetMedia() : nullptr;
-        // A row that cannot be converted is left out of the join (see BuildJoinList).
-        if (media && !IsUnconvertible(media) &&
-            !(data && std::find(data->m_lstJoin.begin(), data->m_lstJoin.end(), media) != data->m_lstJoin.end()))
+    for (IVXMMedia* media : parts)
+        if (!(data && std::find(data->m_lstJoin.begin(), data->m_lstJoin.end(), media) != data->m_lstJoin.end()))
             sum += media->GetClipLength();
-    }
     return sum;
 }
 
@@ -601,8 +613,7 @@ void CMediaListUI::BuildJoinList(IVXMMedia* media)
     media->ClearJoinList();
     for (int i = 1; i < GetCount(); ++i) {
         CMediaListItemUI* row = GetMediaItem(i);
-        IVXMMedia* m = row ? row->GetMedia() : nullptr;
-        if (m && m != media && !IsUnconvertible(m)) media->AddJoinMedia(m);
+        if (JoinsAsPart(row) && row->GetMedia() != media) media->AddJoinMedia(row->GetMedia());
     }
 }
 
@@ -826,7 +837,11 @@ void CMediaListUI::OnJoinDone(IVXMMedia* base)
 {
     if (!m_joinRun || m_joinRun->Base() != base) return;
     m_joinRun.reset();
-    if (CMediaListItemUI* row = FindItem(base)) row->OnJoinDone();
+    if (CMediaListItemUI* row = FindItem(base)) {
+        row->OnJoinDone();
+        // A join refused, or one that lost a part, says why on its first row.
+        if (const std::wstring why = JoinFailureReason(base); !why.empty()) row->ShowFailed(why);
+    }
     for (IVXMMedia* media : std::exchange(m_afterJoin, {})) ReleaseLater(media);
     if (GetManager()) GetManager()->SendNotify(this, L"join_ended", reinterpret_cast<WPARAM>(base), m_burnList ? 1 : 0);
 }

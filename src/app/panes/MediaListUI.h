@@ -167,9 +167,11 @@ public:
 
     void SetJoinMode(bool on);
     bool IsJoinMode() const { return m_joinMode; }
-    // In join mode: the length of the joined output, every row's clip once,
-    // shown on the first row.
+    // In join mode: the length of the joined output, every joined row's clip
+    // once (pieces of one recording: the recording's), shown on the first row.
     long long JoinedLength() const;
+    // A row after the first that joins it in join mode.
+    bool JoinsAsPart(CMediaListItemUI* row) const;
     void ShowJoinedDuration();
     void BuildJoinList(IVXMMedia* media);
     // The first row's media while its joined conversion runs (null when

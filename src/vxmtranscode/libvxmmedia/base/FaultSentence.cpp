@@ -26,6 +26,15 @@ std::wstring FaultSentence(int fault, const std::wstring& subject)
         return L"The streams of the file cannot be read.";
     case VXM_FAULT_WEBVTT_AS_SRT:
         return L"The subtitle file " + subject + L" is WebVTT, not SubRip: it cannot be read as an SRT file.";
+    case VXM_FAULT_JOIN_UNLIKE:
+        return subject + L" cannot be joined to the first file without converting: its format or its streams "
+                         L"differ. Use Join All Files and convert the rows joined.";
+    case VXM_FAULT_JOIN_PART_MISSING:
+        return L"The joined file lacks the part of " + subject + L": nothing was kept.";
+    case VXM_FAULT_JOIN_NO_PICTURE:
+        return L"The joined file lacks the picture of " + subject + L": nothing was kept.";
+    case VXM_FAULT_JOIN_NO_SOUND:
+        return L"The joined file lacks the sound of " + subject + L": nothing was kept.";
     case VXM_FAULT_NO_ROOM:
         return L"There is no room left for " + subject + L": its drive is full, or takes no file this large.";
     case VXM_FAULT_JOIN_LIST:

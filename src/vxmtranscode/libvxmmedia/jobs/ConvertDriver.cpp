@@ -309,6 +309,18 @@ void FinishDone(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, HWND hNoti
         FinishFailed(target, runner, 1, hNotify);
         return;
     }
+    // What the steps check of the output, while it has its temporary name.
+    const std::wstring& written = !runner->m_strPartialOutput.empty() ? runner->m_strPartialOutput
+                                  : !data.m_strTempOutput.empty()     ? data.m_strTempOutput
+                                                                      : data.m_strOutputFile;
+    for (const auto& step : runner->m_vecDoneJobs) {
+        const VXM_OUTPUT_FAULT fault = step && step->check ? step->check(written) : VXM_OUTPUT_FAULT();
+        if (fault.fault != VXM_FAULT_NONE) {
+            runner->SetFault(fault.fault, Utf8(fault.subject));
+            FinishFailed(target, runner, 1, hNotify);
+            return;
+        }
+    }
 
     const bool report = runner->m_bReportFinish.load() != 0;
     const std::vector<std::wstring> names = ReservedJobNames(data, *runner);

@@ -5,6 +5,8 @@
 #include "EngineGlobals.h"
 #include "EngineHooks.h"
 #include "EngineLog.h"
+#include "JoinDecision.h"
+#include "OutputProfile.h"
 #include "PartialOutput.h"
 #include "VXMMediaImpl.h"
 #include "display_turn.h"
@@ -18,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -144,6 +147,18 @@ int GetVideoDisplayTurn(const wchar_t* path, int* quarterTurns, int* mirrored)
     if (quarterTurns) *quarterTurns = turns;
     if (mirrored) *mirrored = mirror ? 1 : 0;
     return opened ? 0 : -1;
+}
+
+int GetJoinedLength(IVXMMedia* first, IVXMMedia* const* others, int count, IProfile* profile)
+{
+    std::vector<CVXMMediaBase*> parts{dynamic_cast<CVXMMediaBase*>(first)};
+    for (int i = 0; others && i < count; ++i)
+        parts.push_back(dynamic_cast<CVXMMediaBase*>(others[i]));
+    auto* output = dynamic_cast<COutputProfile*>(profile);
+    if (!output || parts.size() < 2 || std::ranges::find(parts, nullptr) != parts.end())
+        return -1;
+    const std::optional<VXM_JOIN_DECISION> recording = DecideOneRecording(parts, output);
+    return recording ? recording->lengthMs : -1;
 }
 
 void SetDisplayMode(int mode)

@@ -18,5 +18,9 @@ std::wstring BuildPreviewCommandLine(CVXMMediaImpl& media);
 // The answer of the MP4 atom walk for a file: 1 when it carries an iTunes
 // purchase id ("apID" beside "stik"), else 0 (also for unreadable files).
 int ReadMp4ProtectedFlag(const std::wstring& path);
-// The join's concat step: the list, stream copy, into the join's temporary output.
-std::wstring BuildJoinCommandLine(const std::wstring& listPath, const std::wstring& outputPath);
+// A join's copy step: the input (`inputOption`, then `input` as written on
+// the line) copied into the join's temporary output, its pictures (with or
+// without cover pictures), sounds and subtitles in that order (nothing else),
+// with the muxer's options.
+std::wstring BuildJoinCommandLine(const std::wstring& inputOption, const std::wstring& input,
+                                  const std::wstring& outputPath, const std::wstring& muxerOptions, bool covers);

@@ -1,6 +1,8 @@
 // The refusal of a source no conversion gets past and the probe's reason for
 // a run that failed (the fault noted on the media, FaultSentence.h).
 #pragma once
+#include "FaultSentence.h"
+
 #include <string>
 #include <vector>
 

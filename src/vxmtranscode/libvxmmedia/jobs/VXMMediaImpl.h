@@ -56,7 +56,7 @@ public:
 
 private:
     // The join's run, on the caller's thread: its result.
-    int RunJoin(const std::vector<std::wstring>& inputs, int lengthMs, const std::wstring& folder, std::wstring& output,
+    int RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::wstring& folder, std::wstring& output,
                 HWND hNotify);
 
     CJoinGate m_join;

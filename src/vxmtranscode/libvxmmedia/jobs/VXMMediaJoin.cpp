@@ -7,8 +7,12 @@
 #include "CmdOpts.h"
 #include "ConvertDriver.h"
 #include "EngineLog.h"
+#include "JoinDecision.h"
+#include "JoinedOutputCheck.h"
 #include "MediaRunners.h"
 #include "PartialOutput.h"
+#include "ProfileJobBuild.h"
+#include "SourceFaults.h"
 #include "SplitCommandLine.h"
 #include "ToolFiles.h"
 #include "VXMMediaImpl.h"
@@ -31,6 +35,15 @@ std::wstring JoinOutputName(const std::wstring& folder, const std::wstring& titl
     const std::wstring base = title + L"_join_" + std::to_wstring(std::random_device{}() % 32768);
     const std::wstring extension = !ext.empty() && ext.front() == L'.' ? ext.substr(1) : ext;
     return MakeUniqueFilePath(folder, extension, out, base) ? out : std::wstring();
+}
+
+bool IsTransportStreamName(const std::wstring& path)
+{
+    const std::wstring extension = GetFileNamePart(path, FALSE);
+    for (const wchar_t* name : {L"ts", L"mts", L"m2ts", L"m2t"})
+        if (EqualsNoCase(extension, name))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -75,11 +88,13 @@ void CVXMMediaImpl::RemuxToMP4(const std::wstring& secondInput, const std::wstri
     ConvertStart(target, nullptr, hNotify, 0);
 }
 
-std::wstring BuildJoinCommandLine(const std::wstring& listPath, const std::wstring& outputPath)
+std::wstring BuildJoinCommandLine(const std::wstring& inputOption, const std::wstring& input,
+                                 const std::wstring& outputPath, const std::wstring& muxerOptions, bool covers)
 {
     CFFMpegOpts opts;
     // The output is the join's own temporary: -y writes it.
-    opts.SetOption(L"-f concat -safe 0 -i", L"%s -c copy -y %s", QuoteArgument(listPath).c_str(),
+    opts.SetOption(inputOption, L"%s -map 0:%s? -map 0:a? -map 0:s? -c copy%s -y %s", input.c_str(),
+                   covers ? L"v" : L"V", muxerOptions.empty() ? L"" : (L" " + muxerOptions).c_str(),
                    QuoteArgument(outputPath).c_str());
     return opts.BuildCommandLine();
 }
@@ -90,13 +105,13 @@ void CVXMMediaImpl::Join(std::vector<IVXMMedia*> others, const std::wstring& out
         return;
 
     // The sources are joined whole.
-    std::vector<std::wstring> inputs{m_strSourcePath};
-    int length = m_nDuration;
+    std::vector<CVXMMediaBase*> parts{this};
+    bool foreign = false;
     for (IVXMMedia* media : others)
         if (media) {
-            inputs.push_back(media->GetSourcePath());
-            const auto* data = dynamic_cast<const CVXMMediaBase*>(media);
-            length += data ? data->m_nDuration : media->GetDuration();
+            auto* data = dynamic_cast<CVXMMediaBase*>(media);
+            foreign = foreign || !data;
+            parts.push_back(data);
         }
 
     std::wstring output = JoinOutputName(outputFolder, m_strSourceTitle, m_strSourceExt);
@@ -104,8 +119,8 @@ void CVXMMediaImpl::Join(std::vector<IVXMMedia*> others, const std::wstring& out
     if (output.empty())
         LogMessageA(kLogCategory, "join of \"%s\": no output name is free in \"%s\"",
                     WideToUtf8(m_strSourcePath).c_str(), WideToUtf8(outputFolder).c_str());
-    else
-        result = RunJoin(inputs, length, outputFolder, output, hNotify);
+    else if (!foreign)
+        result = RunJoin(parts, outputFolder, output, hNotify);
 
     PostMessageText(hNotify, WM_VXM_JOIN_FINISHED, static_cast<WPARAM>(result), output);
     if (result == 0) {
@@ -116,9 +131,11 @@ void CVXMMediaImpl::Join(std::vector<IVXMMedia*> others, const std::wstring& out
     }
 }
 
-int CVXMMediaImpl::RunJoin(const std::vector<std::wstring>& inputs, int lengthMs, const std::wstring& folder,
-                           std::wstring& output, HWND hNotify)
+int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::wstring& folder, std::wstring& output,
+                           HWND hNotify)
 {
+    // Asked now: a file may have been replaced since it was added.
+    const VXM_JOIN_DECISION decision = DecideJoin(parts, nullptr);
     auto runner = std::unique_ptr<CCmdFFplay>(new (std::nothrow) CCmdFFplay());
     if (!runner)
         return -1;
@@ -126,25 +143,69 @@ int CVXMMediaImpl::RunJoin(const std::vector<std::wstring>& inputs, int lengthMs
     runner->m_pMedia = this;
     runner->m_hNotifyWnd = hNotify;
     runner->m_bReportFinish = 0;
-    if (!m_join.Begin(*this, *runner, lengthMs)) {
+    // Its progress is of the recording, else of the parts as their rows say.
+    int length = decision.lengthMs;
+    if (decision.road != EJoinRoad::OneRecording) {
+        length = 0;
+        for (const CVXMMediaBase* part : parts)
+            length += part->m_nDuration;
+    }
+    if (!m_join.Begin(*this, *runner, length)) {
         LogMessageA(kLogCategory, "\"%s\" is being converted: no join", WideToUtf8(m_strSourcePath).c_str());
         return -1;
     }
-    // The list and the output carry names of their own, recorded in the
-    // journal, until the join is whole: the next start removes what a killed
-    // run left.
+    NoteFault(*this, VXM_FAULT_NONE, std::wstring());
+    if (decision.road == EJoinRoad::Convert) {
+        NoteFault(*this, VXM_FAULT_JOIN_UNLIKE, decision.sources[std::max(decision.differs, 0)]);
+        LogMessageW(kLogCategory, L"join of %s refused: %s", m_strSourcePath.c_str(), m_strLastError.c_str());
+        m_join.End(*this);
+        return -1;
+    }
+    // The list, the pieces and the output carry names of their own, recorded
+    // in the journal, until the join is whole: the next start removes what a
+    // killed run left.
     const std::wstring temp = GetTempFolder();
-    const std::wstring list = CreateFolderTree(temp) ? RecordPartialPath(temp + L"/merge.txt") : std::wstring();
+    const bool made = CreateFolderTree(temp);
+    std::vector<std::wstring> working;
+    const auto name = [&](const std::wstring& path) { return working.emplace_back(RecordPartialPath(path)); };
+    const std::wstring list = made ? name(temp + L"/merge.txt") : std::wstring();
     const std::wstring partial = RecordPartialPath(output);
-    int result = -1;
-    if (list.empty() || WriteConcatList(inputs, list) != 0) {
+    const auto run = [&](const std::wstring& line) {
+        LogMessageA(kLogCategory, "join: %s", WideToUtf8(line).c_str());
+        if (!runner->RunHere(JOB_TYPE_FFMPEG, line))
+            return -1;
+        return runner->IsStopRequested() ? -1 : runner->GetExitCode();
+    };
+    // A part whose streams come in another order is copied in the join's first.
+    std::vector<std::wstring> inputs = decision.sources;
+    int result = made ? 0 : -1;
+    for (std::size_t i : decision.reorder) {
+        if (result != 0)
+            break;
+        const std::wstring piece = name(temp + L"/join-piece" + parts[i]->m_strSourceExt);
+        result = run(BuildJoinCommandLine(L"-i", QuoteArgument(FileInputName(inputs[i])), piece, {}, false));
+        inputs[i] = piece;
+    }
+    const bool bytes = decision.road == EJoinRoad::OneRecording;
+    if (result == 0 && WriteConcatList(inputs, list, bytes ? EConcatList::Protocol : EConcatList::Demuxer) != 0) {
         LogMessageA(kLogCategory, "join of \"%s\": the input list cannot be written",
                     WideToUtf8(m_strSourcePath).c_str());
-    } else {
-        const std::wstring line = BuildJoinCommandLine(list, partial);
-        LogMessageA(kLogCategory, "join: %s", WideToUtf8(line).c_str());
-        if (runner->RunHere(JOB_TYPE_FFMPEG, line))
-            result = runner->IsStopRequested() ? -1 : runner->GetExitCode();
+        result = -1;
+    }
+    // A camera's transport stream keeps its packets' time codes.
+    const bool timeCodes = decision.packetSize == 192 && IsTransportStreamName(output);
+    if (result == 0 && bytes)  // the pieces' bytes in order, as the recording was
+        result = run(BuildJoinCommandLine(L"-i", QuoteArgument(L"concatf:" + FileInputName(list)), partial,
+                                          timeCodes ? L"-mpegts_m2ts_mode 1" : L"", true));
+    else if (result == 0)
+        result = run(BuildJoinCommandLine(L"-f concat -safe 0 -i", QuoteArgument(list), partial, {}, true));
+    if (result == 0) {
+        const VXM_OUTPUT_FAULT fault = CheckJoinedOutput(partial, decision);
+        if (fault.fault != VXM_FAULT_NONE) {
+            NoteFault(*this, fault.fault, fault.subject);
+            LogMessageW(kLogCategory, L"join of %s failed: %s", m_strSourcePath.c_str(), m_strLastError.c_str());
+            result = 1;
+        }
     }
     if (result == 0) {
         // A file that took the name meanwhile stays as it is.
@@ -155,8 +216,8 @@ int CVXMMediaImpl::RunJoin(const std::vector<std::wstring>& inputs, int lengthMs
     }
     if (result != 0)
         DropPartialOutput(partial);
-    if (!list.empty())
-        DropPartialOutput(list);
+    for (const std::wstring& file : working)
+        DropPartialOutput(file);
     m_join.End(*this);
     return result;
 }

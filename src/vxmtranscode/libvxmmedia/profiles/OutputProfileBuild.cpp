@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "EngineLog.h"
+#include "JoinedOutputCheck.h"
 #include "OutputProfile.h"
 #include "PartialOutput.h"
 #include "ProfileJobBuild.h"
@@ -135,8 +136,11 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
     // A join of pieces of one stream is encoded once, from the pieces read as
     // one input.
     const bool joins = !parent && !media->m_lstJoin.empty() && m_nProfileCode != 109;
-    if (joins)
-        values.input = JoinedStreamInput(media, this);
+    VXM_JOIN_DECISION decision;
+    if (joins) {
+        decision = DecideJoin(JoinedParts(media), this);
+        values.input = JoinedStreamInput(media, decision);
+    }
     const std::wstring vcodec = GetVideoCodec();
     const bool hardware = IsHardwareEncoderUsable(vcodec, settings.UseNVidiaCUDA) != 0;
     const bool rawRoute = settings.UseNVidiaCUDA && media->m_nMediaKind != 1 && media->m_nMediaKind != 2 &&
@@ -306,6 +310,9 @@ int COutputProfile::BuildSteps(CVXMMediaBase* media, const std::wstring& outputF
             BuildTsMuxerRemuxCommands(mux.audioStream, mux.metaFile, this, sound, mux.videoStream, mux.finalOutput,
                                       queue, 2);
     }
+    // The joined file is read back against its parts before it is done.
+    if (joins && !missing && !queue.empty())
+        queue.back()->check = [decision](const std::wstring& output) { return CheckJoinedOutput(output, decision); };
     return missing ? -1 : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CmdOpts.h"
+#include "JoinDecision.h"
 #include "OutputProfile.h"
 #include "ProfileManager.h"
 #include "SubtitleDrawing.h"
@@ -109,10 +110,10 @@ bool NeedsAviSynth(const CVXMMediaBase* media);
 // out of range is ignored), else the last one with the chosen id; null when none.
 VXM_SUBTITLE* ChosenFileSubtitle(CVXMMediaBase* media);
 
-// The input of a join whose parts are pieces of one transport stream, whole
-// and alike, each going on where the one before ended: their bytes in order
-// ("concatf:" of a list the job deletes when it ends). Empty for any other join.
-std::wstring JoinedStreamInput(CVXMMediaBase* media, COutputProfile* profile);
+// The input of a join whose parts are pieces of one recording: their bytes
+// in order ("concatf:" of a list the job deletes when it ends). Empty for any
+// other join.
+std::wstring JoinedStreamInput(CVXMMediaBase* media, const VXM_JOIN_DECISION& decision);
 // The silent source for the soundless parts of a join, like the sound of its
 // first part with sound; empty when no part has sound.
 std::wstring JoinSilenceSource(CVXMMediaBase* media);

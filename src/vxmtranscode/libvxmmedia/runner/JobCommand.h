@@ -30,6 +30,13 @@ enum VXM_PASS_KIND : int {
     PASS_CONCAT = 16,
 };
 
+// What a finished job's output lacks: a VXM_MEDIA_FAULT (0: nothing) and
+// what it names.
+struct VXM_OUTPUT_FAULT {
+    int fault = 0;
+    std::wstring subject;
+};
+
 struct VXM_JOB_COMMAND {
     int nType = JOB_TYPE_PROCESS;  // a VXM_JOB_TYPE
     std::wstring strCmdLine;
@@ -42,6 +49,10 @@ struct VXM_JOB_COMMAND {
     // Work done right before the step starts, on what the steps before it
     // wrote (a join's list placed by its parts); false fails the step.
     std::function<bool()> prepare;
+    // Work done once every step has succeeded, on the job's output while it
+    // still has its temporary name (a join read back against its parts); a
+    // fault fails the job.
+    std::function<VXM_OUTPUT_FAULT(const std::wstring& output)> check;
 };
 
 // Steps still to run, first to run at the front. The queue owns its records.
