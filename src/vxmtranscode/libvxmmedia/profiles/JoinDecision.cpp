@@ -5,12 +5,10 @@
 #include <optional>
 
 #include "AvHandles.h"
-#include "CmdOpts.h"
 #include "EngineLog.h"
+#include "MediaFileOpen.h"
 #include "MpegPieceScan.h"
 #include "ProfileJobBuild.h"
-#include "ToolFiles.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -169,11 +167,8 @@ struct FILE_FORM {
 
 std::optional<FILE_FORM> ReadForm(const std::wstring& path)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, WideToUtf8(FileInputName(path)).c_str(), nullptr, nullptr) < 0)
-        return std::nullopt;
-    const CAvInputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    const CAvInputPtr input = OpenMediaFile(path);
+    if (!input)
         return std::nullopt;
     FILE_FORM form;
     form.format = input->iformat->name;

@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "AvHandles.h"
-#include "CmdOpts.h"
 #include "EngineLog.h"
 #include "IVXMMedia.h"
-#include "ToolFiles.h"
-#include "platform/text.h"
+#include "MediaFileOpen.h"
 
 namespace {
 
@@ -43,11 +41,8 @@ struct HELD {
 // The file's pictures and sounds, read packet by packet (nothing decoded).
 bool ReadHeld(const std::wstring& path, HELD& held)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, WideToUtf8(FileInputName(path)).c_str(), nullptr, nullptr) < 0)
-        return false;
-    const CAvInputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    const CAvInputPtr input = OpenMediaFile(path);
+    if (!input)
         return false;
     struct TIMED {
         long long from, to;

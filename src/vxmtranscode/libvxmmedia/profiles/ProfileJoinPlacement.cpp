@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "AvHandles.h"
-#include "CmdOpts.h"
+#include "MediaFileOpen.h"
 #include "EngineLog.h"
 #include "ProfileMuxSteps.h"
 #include "ToolFiles.h"
@@ -72,11 +72,8 @@ void ReadPackets(AVFormatContext* input, PART_SPAN& span, bool starts)
 // of its own packets.
 bool MeasurePart(const std::wstring& path, PART_SPAN& span)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, WideToUtf8(FileInputName(path)).c_str(), nullptr, nullptr) < 0)
-        return false;
-    const CAvInputPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    const CAvInputPtr input = OpenMediaFile(path);
+    if (!input)
         return false;
     const bool known = input->start_time != AV_NOPTS_VALUE;
     const double fileStart = known ? Seconds(input->start_time, AV_TIME_BASE_Q) : HUGE_VAL;
