@@ -153,6 +153,15 @@ BOOL MakeUniqueFilePath(const std::wstring& folder, const std::wstring& extensio
     return FALSE;
 }
 
+std::wstring NumberedFilePath(const std::wstring& path, int number)
+{
+    const std::size_t slash = path.rfind(L'/');
+    std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        dot = path.size();
+    return path.substr(0, dot) + FormatW(L"_%03d", number) + path.substr(dot);
+}
+
 std::wstring CreateUniqueTempFile(const std::wstring& folder, const std::wstring& stem, const std::wstring& suffix)
 {
     thread_local std::mt19937 rng{std::random_device{}()};

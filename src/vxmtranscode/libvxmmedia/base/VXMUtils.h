@@ -37,6 +37,9 @@ BOOL FileExists(const std::wstring& path);
 // cut on a character boundary so that every name fits the file system.
 BOOL MakeUniqueFilePath(const std::wstring& folder, const std::wstring& extension, std::wstring& out,
                         const std::wstring& baseName);
+// The path numbered as a taken name is: "_001" (the number, of three digits
+// at least) before the extension of its last part.
+std::wstring NumberedFilePath(const std::wstring& path, int number);
 
 // Creates a new, empty file "<folder>/<stem><random digits><suffix>" exclusively
 // (never opens a file that exists), so parallel callers never share a name.

@@ -228,8 +228,6 @@ std::wstring Make3gpOutputPath(CVXMMediaBase* media, COutputProfile* profile, co
 
 std::wstring MakeSegmentOutputName(const std::wstring& path, const VXM_JOB_QUEUE& queue, CVXMMediaBase* media)
 {
-    std::wstring folder, name, ext;
-    SplitPath(path, folder, name, ext);
     auto queued = [&](const std::wstring& candidate) {
         for (const auto& step : queue) {
             if (step && step->strOutput == candidate)
@@ -239,8 +237,7 @@ std::wstring MakeSegmentOutputName(const std::wstring& path, const VXM_JOB_QUEUE
     };
     std::lock_guard<std::mutex> guard(ReservedLock());
     for (int i = 0; i < 1000; ++i) {
-        const std::wstring candidate =
-            i == 0 ? path : folder + L"/" + FormatW(L"%s_%03d", name.c_str(), i) + ext;
+        const std::wstring candidate = i == 0 ? path : NumberedFilePath(path, i);
         if (queued(candidate) || PathExists(candidate))
             continue;
         // Another build's reserved name is taken; our own path is ours.

@@ -2,6 +2,7 @@
 
 #include "EngineLog.h"
 #include "SplitCommandLine.h"
+#include "VXMUtils.h"
 #include "platform/filenaming.h"
 #include "platform/folders.h"
 #include "platform/process.h"
@@ -11,8 +12,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cwchar>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -167,22 +166,6 @@ std::wstring UsePartialOutput(VXM_JOB_QUEUE& queue, const std::wstring& output)
     return partial;
 }
 
-namespace {
-
-// "<stem>_<n><ext>" of `output` (n from 1), as output names are numbered.
-std::wstring NumberedName(const std::wstring& output, int number)
-{
-    const std::size_t slash = output.rfind(L'/');
-    std::size_t dot = output.rfind(L'.');
-    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
-        dot = output.size();
-    wchar_t suffix[16];
-    std::swprintf(suffix, std::size(suffix), L"_%03d", number);
-    return output.substr(0, dot) + suffix + output.substr(dot);
-}
-
-}  // namespace
-
 bool FinishPartialOutput(const std::wstring& partial, std::wstring& output,
                          const std::function<bool(const std::wstring&)>& othersName)
 {
@@ -195,7 +178,7 @@ bool FinishPartialOutput(const std::wstring& partial, std::wstring& output,
         std::wstring name = output;
         ENameTaking taking = TakeFileName(partial, name, &why);
         for (int number = 1; taking == ENameTaking::Occupied && number <= kMaxNumbered; ++number) {
-            name = NumberedName(output, number);
+            name = NumberedFilePath(output, number);
             if (!othersName || !othersName(name))
                 taking = TakeFileName(partial, name, &why);
         }
