@@ -11,6 +11,7 @@
 
 #include "DvdStructure.h"
 #include "EngineLog.h"
+#include "MpegPackets.h"
 
 namespace {
 
@@ -219,9 +220,7 @@ void CDvdTitleStream::MaskPack(std::uint8_t* pack, bool tail) const
         const bool audio = id == 0xbd || (id >= 0xc0 && id <= 0xdf);
         std::int64_t pts = -1;
         if (audio && pos + 14 <= DVD_VIDEO_LB_LEN && (pes[7] & 0x80))
-            pts = (static_cast<std::int64_t>((pes[9] >> 1) & 7) << 30) | (static_cast<std::int64_t>(pes[10]) << 22) |
-                  (static_cast<std::int64_t>(pes[11] >> 1) << 15) | (static_cast<std::int64_t>(pes[12]) << 7) |
-                  (pes[13] >> 1);
+            pts = PesStamp(pes + 9);
         const bool early = pts >= 0 && m_startPts >= 0 && pts < m_startPts;
         const bool drop = tail ? id != 0xbb && (!audio || pts < 0 || pts >= m_endPts || early) : audio && early;
         if (drop)

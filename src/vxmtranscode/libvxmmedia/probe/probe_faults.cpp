@@ -7,6 +7,7 @@
 
 #include "AvHandles.h"
 #include "EngineLog.h"
+#include "MpegPackets.h"
 #include "UnsupportedSound.h"
 #include "VXMMediaBase.h"
 #include "VXMUtils.h"
@@ -84,25 +85,6 @@ bool MatroskaEncrypted(const AVFormatContext* ic, const std::vector<int>& stream
     });
 }
 
-// Where the packets of a transport stream start (188 bytes, 192 with a time
-// code first, 204 with a checksum after): the stride and first sync byte.
-bool FindPackets(const std::vector<uint8_t>& data, size_t& stride, size_t& first)
-{
-    constexpr size_t kSyncsChecked = 8;
-    for (const size_t size : {188u, 192u, 204u}) {
-        for (size_t at = 0; at < size && at + kSyncsChecked * size <= data.size(); at++) {
-            size_t n = 0;
-            while (n < kSyncsChecked && data[at + n * size] == 0x47) n++;
-            if (n == kSyncsChecked) {
-                stride = size;
-                first = at;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 int SourceFaultOf(AVFormatContext* ic, int video, int audio)
 {
     const std::vector<int> streams = TakenStreams(ic, video, audio);
@@ -140,13 +122,13 @@ std::vector<bool> ScrambledStreams(AVFormatContext* ic)
     avio_seek(pb, back, SEEK_SET);
     data.resize(got > 0 ? static_cast<size_t>(got) : 0);
     size_t stride = 0, at = 0;
-    if (!FindPackets(data, stride, at)) return scrambled;
+    if (!FindTransportPackets(data, stride, at)) return scrambled;
     // Per PID: packets with a payload, and those of them scrambled.
     std::map<int, std::pair<int, int>> counts;
     for (; at + 4 <= data.size(); at += stride) {
         const uint8_t* p = &data[at];
         if (p[0] != 0x47 || !(p[3] & 0x10)) continue;
-        auto& [payloads, sealed] = counts[((p[1] & 0x1f) << 8) | p[2]];
+        auto& [payloads, sealed] = counts[TransportPid(p)];
         payloads++;
         sealed += (p[3] & 0xc0) != 0;
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "MpegPackets.h"
 #include "platform/paths.h"
 
 namespace {
@@ -13,6 +14,8 @@ constexpr std::int64_t kClockWrap = std::int64_t(1) << 33;
 // second) and a program stream's every picture and sound; the tail its last
 // stamps.
 constexpr std::streamoff kHeadBytes = 1 << 20;
+// What tells a transport stream (eight packets) or a program stream first.
+constexpr std::streamoff kSniffBytes = 8 * 204;
 constexpr std::streamoff kTailBytes = 192 * 1024;
 
 using BYTES = std::vector<unsigned char>;
@@ -37,8 +40,7 @@ std::optional<std::int64_t> ReadStamp(const unsigned char* p)
 {
     if (!(p[0] & 1) || !(p[2] & 1) || !(p[4] & 1))
         return std::nullopt;
-    return (std::int64_t(p[0] >> 1 & 7) << 30) | (std::int64_t(p[1]) << 22) | (std::int64_t(p[2] >> 1) << 15) |
-           (std::int64_t(p[3]) << 7) | (p[4] >> 1);
+    return PesStamp(p);
 }
 
 bool MediaStreamId(int id)
@@ -85,11 +87,6 @@ bool ReadRange(std::ifstream& in, std::streamoff from, std::streamoff size, BYTE
 
 // ---- transport stream ----
 
-int PacketPid(const unsigned char* p)
-{
-    return (p[1] & 0x1F) << 8 | p[2];
-}
-
 // The section a packet starts, or null; `length` is its size in the packet.
 const unsigned char* SectionStart(const unsigned char* p, std::size_t& length)
 {
@@ -130,15 +127,12 @@ void ReadPmt(const unsigned char* s, std::size_t length, std::set<std::pair<int,
     }
 }
 
+// Packets of 188 bytes, or of 192 with a time code before each, from the
+// piece's first byte; 0 for none.
 int TransportPacketSize(const BYTES& head)
 {
-    for (int size : {188, 192}) {
-        const std::size_t sync = size - 188;
-        if (head.size() >= sync + 2 * size + 1 && head[sync] == 0x47 && head[sync + size] == 0x47 &&
-            head[sync + 2 * size] == 0x47)
-            return size;
-    }
-    return 0;
+    std::size_t stride = 0, first = 0;
+    return FindTransportPackets(head, stride, first) && first + 188 == stride ? static_cast<int>(stride) : 0;
 }
 
 void WalkTransport(const BYTES& bytes, int size, STAMPS& stamps, std::set<int>* tables,
@@ -148,13 +142,13 @@ void WalkTransport(const BYTES& bytes, int size, STAMPS& stamps, std::set<int>* 
     for (std::size_t at = size - 188; at + 188 <= bytes.size(); at += size) {
         const unsigned char* p = &bytes[at];
         std::size_t length = 0;
-        if (tables && streams && PacketPid(p) == 0) {
+        if (tables && streams && TransportPid(p) == 0) {
             if (const unsigned char* s = SectionStart(p, length))
                 ReadPat(s, length, *tables);
-        } else if (tables && streams && tables->count(PacketPid(p)) && !read.count(PacketPid(p))) {
+        } else if (tables && streams && tables->count(TransportPid(p)) && !read.count(TransportPid(p))) {
             if (const unsigned char* s = SectionStart(p, length); s && s[0] == 0x02) {
                 ReadPmt(s, length, *streams);
-                read.insert(PacketPid(p));
+                read.insert(TransportPid(p));
             }
         }
         if (p[0] != 0x47 || !(p[1] & 0x40) || !((p[3] >> 4) & 1))
@@ -230,7 +224,7 @@ std::optional<VXM_MPEG_PIECE> ScanMpegPiece(const std::wstring& path)
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
     BYTES head, tail;
     // What it starts with first: most files are neither.
-    if (size < 3 * 192 || !ReadRange(in, 0, 3 * 192 + 4, head))
+    if (size < kSniffBytes || !ReadRange(in, 0, kSniffBytes, head))
         return std::nullopt;
     VXM_MPEG_PIECE piece;
     piece.packetSize = TransportPacketSize(head);
