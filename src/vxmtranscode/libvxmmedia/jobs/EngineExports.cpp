@@ -157,8 +157,7 @@ int GetJoinedLength(IVXMMedia* first, IVXMMedia* const* others, int count, IProf
     auto* output = dynamic_cast<COutputProfile*>(profile);
     if (!output || parts.size() < 2 || std::ranges::find(parts, nullptr) != parts.end())
         return -1;
-    const std::optional<VXM_JOIN_DECISION> recording = DecideOneRecording(parts, output);
-    return recording ? recording->lengthMs : -1;
+    return OneRecordingLength(parts, output);
 }
 
 void SetDisplayMode(int mode)

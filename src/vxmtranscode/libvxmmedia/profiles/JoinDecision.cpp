@@ -293,14 +293,10 @@ void MeasureJoinedParts(VXM_JOIN_DECISION& decision)
     }
 }
 
-std::optional<VXM_JOIN_DECISION> DecideOneRecording(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile)
+int OneRecordingLength(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile)
 {
     VXM_JOIN_DECISION decision;
-    for (const CVXMMediaBase* part : parts)
-        decision.sources.push_back(part->m_strSourcePath);
-    if (!OneRecording(parts, profile, decision))
-        return std::nullopt;
-    return decision;
+    return OneRecording(parts, profile, decision) ? decision.lengthMs : -1;
 }
 
 std::vector<CVXMMediaBase*> JoinedParts(CVXMMediaBase* media)
@@ -317,11 +313,11 @@ std::vector<CVXMMediaBase*> JoinedParts(CVXMMediaBase* media)
 
 VXM_JOIN_DECISION DecideJoin(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile)
 {
-    if (std::optional<VXM_JOIN_DECISION> recording = DecideOneRecording(parts, profile))
-        return std::move(*recording);
     VXM_JOIN_DECISION decision;
     for (const CVXMMediaBase* part : parts)
         decision.sources.push_back(part->m_strSourcePath);
+    if (OneRecording(parts, profile, decision))
+        return decision;
     if (profile)
         PlaceOneAfterAnother(parts, decision);
     else

@@ -2,9 +2,8 @@
 // recording are read as that recording, alike files are copied together,
 // and any others must be converted to be joined. "Join Selected Files" and a
 // conversion of joined rows ask here, when they start (a file may have been
-// replaced since it was added).
+// replaced since it was added); joined rows also for the length they show.
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,14 +25,11 @@ enum class EJoinRoad {
 // Where a part lies in the joined file (ms) and what it holds there.
 struct VXM_JOIN_PART {
     std::wstring source;
-    int startMs = 0;
-    int lengthMs = 0;
-    bool picture = false;
-    bool sound = false;
+    int startMs = 0, lengthMs = 0;
+    bool picture = false, sound = false;
     // A part of a conversion as its records say, until MeasureJoinedParts
     // reads its file: its trim (ms; end 0: none) still to take off lengthMs.
-    int trimStart = 0;
-    int trimEnd = 0;
+    int trimStart = 0, trimEnd = 0;
     bool measured = true;
 };
 
@@ -68,6 +64,6 @@ VXM_JOIN_DECISION DecideJoin(const std::vector<CVXMMediaBase*>& parts, COutputPr
 // Places the parts not measured yet by what their files hold (each as long
 // as its picture, else its sound, after its trim), one after the other.
 void MeasureJoinedParts(VXM_JOIN_DECISION& decision);
-// The first answer alone, from the pieces' heads and tails: none when the
-// parts are not pieces of one recording.
-std::optional<VXM_JOIN_DECISION> DecideOneRecording(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile);
+// The length (ms) of the parts when they are pieces of one recording, from
+// the pieces' heads and tails; -1 when they are not.
+int OneRecordingLength(const std::vector<CVXMMediaBase*>& parts, COutputProfile* profile);
