@@ -31,6 +31,12 @@ const FAULT_TEXT kFaultTexts[] = {
     {VXM_FAULT_INPUT_GONE, nullptr, L"ID_STRING_SOURCE_GONE"},
 };
 
+// A join that fails for one of its parts names that part's file.
+bool IsJoinFault(int fault)
+{
+    return fault >= VXM_FAULT_JOIN_UNLIKE && fault <= VXM_FAULT_JOIN_NO_SOUND;
+}
+
 const FAULT_TEXT* FindFault(int fault)
 {
     for (const FAULT_TEXT& row : kFaultTexts)
@@ -48,8 +54,7 @@ std::wstring FaultReason(int fault, const std::wstring& subject)
     if (fault == VXM_FAULT_SOUND_UNSUPPORTED && subject.empty())
         return lang->TranslateDictionary(L"ID_STRING_FAULT_SOUND_UNNAMED");
     // A file is named without its folder.
-    const bool file =
-        fault == VXM_FAULT_WEBVTT_AS_SRT || (fault >= VXM_FAULT_JOIN_UNLIKE && fault <= VXM_FAULT_JOIN_NO_SOUND);
+    const bool file = fault == VXM_FAULT_WEBVTT_AS_SRT || IsJoinFault(fault);
     const std::wstring named = file ? WideFromPath(PathFromWide(subject).filename()) : subject;
     return FillIn(lang->TranslateDictionary(row->reason), {named});
 }
@@ -84,7 +89,6 @@ std::wstring ProtectedReason(IVXMMedia* media)
 std::wstring JoinFailureReason(IVXMMedia* media)
 {
     const auto* data = dynamic_cast<const CVXMMediaBase*>(media);
-    if (!data || data->m_nLastErrorFault < VXM_FAULT_JOIN_UNLIKE || data->m_nLastErrorFault > VXM_FAULT_JOIN_NO_SOUND)
-        return {};
+    if (!data || !IsJoinFault(data->m_nLastErrorFault)) return {};
     return FaultReason(data->m_nLastErrorFault, data->m_strLastErrorSubject);
 }
