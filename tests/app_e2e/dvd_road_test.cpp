@@ -14,6 +14,7 @@
 #include "PropListItemUI.h"
 #include "VXMMediaExports.h"
 #include "support/dvd_damage.h"
+#include "support/tag_files.h"
 #include "support/test_media.h"
 #include "ui/UILanguage.h"
 #include "ui/UITimeEdit.h"
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -34,10 +34,7 @@ using vxmtest::PumpUntil;
 // The length Debian's ffprobe reads of a file (ms).
 int LengthOf(const std::string& file)
 {
-    std::string seconds;
-    vxmtest::RunProgram({"ffprobe", "-v", "quiet", "-show_entries", "format=duration", "-of", "csv=p=0", file},
-                        &seconds);
-    return static_cast<int>(std::atof(seconds.c_str()) * 1000);
+    return static_cast<int>(std::atof(vxmtest::ProbedLength(file).c_str()) * 1000);
 }
 
 // A disc folder with one 12-second PAL title.
@@ -105,14 +102,10 @@ TEST(DVDRoad, TheTwoVobsOfATitleJoinAsLongAsTheTitle)
     const std::string disc = MakeDisc(dir);
     ASSERT_FALSE(disc.empty());
     // Split at a sector near the middle, as a disc splits a title at 1 GiB.
-    std::ifstream in(disc + "/VIDEO_TS/VTS_01_1.VOB", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string folder = dir.File("Café 東京");
     std::filesystem::create_directory(folder);
     const std::vector<std::string> pieces{folder + "/VTS_01_1.VOB", folder + "/VTS_01_2.VOB"};
-    const std::size_t cut = bytes.size() / 2 / 2048 * 2048;
-    std::ofstream(pieces[0], std::ios::binary) << bytes.substr(0, cut);
-    std::ofstream(pieces[1], std::ios::binary) << bytes.substr(cut);
+    ASSERT_TRUE(vxmtest::SplitFile(disc + "/VIDEO_TS/VTS_01_1.VOB", 2048, pieces[0], pieces[1]));
     const std::string other = dir.File("Café other.mpg");
     ASSERT_TRUE(vxmtest::MakeVideoClip(other, 1.0));
     CFakeDesktop desktop;

@@ -17,6 +17,7 @@
 #include "support/live_stream.h"
 #include "support/main_window_environment.h"
 #include "support/skin_check.h"
+#include "support/tag_files.h"
 #include "ui/UILanguage.h"
 #include "ui/UIMenu.h"
 #include "ui/UITimeEdit.h"
@@ -400,11 +401,10 @@ TEST_F(CMainWindow, RowsThatComeInJoinModeAddUpOnTheFirstRowAndItsSettings)
         pane->AddMedia(media, -1, 0);
     }
     EXPECT_GT(sum, 18100);  // as Debian's ffprobe reads them: 6.02 + 6.08 + 6.06 s
-    std::string seconds;  // of the recording they were cut from
-    RunProgram({"ffprobe", "-v", "quiet", "-show_entries", "format=duration", "-of", "csv=p=0",
-                "concat:" + dir.File("Straße 0.ts") + "|" + dir.File("Straße 1.ts") + "|" + dir.File("Straße 2.ts")},
-               &seconds);
-    const int whole = static_cast<int>(std::atof(seconds.c_str()) * 1000);
+    // The length of the recording they were cut from.
+    const std::string recording =
+        "concat:" + dir.File("Straße 0.ts") + "|" + dir.File("Straße 1.ts") + "|" + dir.File("Straße 2.ts");
+    const int whole = static_cast<int>(std::atof(ProbedLength(recording).c_str()) * 1000);
     CMediaListItemUI* head = pane->GetMediaList()->GetMediaItem(0);
     EXPECT_EQ(window->GetPaintManager()->FindSubControlByName(head, L"ID_LABEL_MEDIA_DURATION")->GetText(),
               FormatTime(whole));

@@ -25,7 +25,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -302,12 +301,6 @@ TEST_F(ConversionOutcome, ACaptureOfSeveralChannelsConvertsOneChannelWhole)
     }
 }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A source that turns out to be no media the probe takes once the conversion
 // reads it (text, a phone call's RTP dump, a DVD's IFO, a stream's media
 // segment without its header, a WebM whose sound header is damaged) fails
@@ -321,18 +314,14 @@ TEST_F(ConversionOutcome, ASourceTheProbeRefusesFailsWithTheProbesReason)
     // 20 ms of mu-law sound to a packet, as a recorder of RTP packets stores them.
     const std::string law = m_dir.File("call.ul");
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-ar", "8000", "-ac", "1", "-f", "mulaw", law}));
-    const std::string samples = ReadAll(law);
-    const auto bigEndian = [](size_t value, int bytes) {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; i--) out += static_cast<char>(value >> (8 * i));
-        return out;
-    };
+    const std::string samples = vxmtest::ReadBytes(law);
+    using vxmtest::BigEndian;
     std::string dump = "#!rtpplay1.0 192.168.1.20/5004\n" + std::string(16, '\0');
     for (size_t at = 0, n = 0; at < samples.size(); at += 160, n++) {
         // RTP version 2, payload type 0 (mu-law), its number, time and source.
-        const std::string packet = "\x80" + bigEndian(0, 1) + bigEndian(n, 2) + bigEndian(n * 160, 4) +
+        const std::string packet = "\x80" + BigEndian(0, 1) + BigEndian(n, 2) + BigEndian(n * 160, 4) +
                                    "\x12\x34\x56\x78" + samples.substr(at, 160);
-        dump += bigEndian(packet.size() + 8, 2) + bigEndian(packet.size(), 2) + bigEndian(n * 20, 4) + packet;
+        dump += BigEndian(packet.size() + 8, 2) + BigEndian(packet.size(), 2) + BigEndian(n * 20, 4) + packet;
     }
     std::ofstream(call, std::ios::binary) << dump;
     const std::string title = m_dir.File("title.mpg");
@@ -346,7 +335,7 @@ TEST_F(ConversionOutcome, ASourceTheProbeRefusesFailsWithTheProbesReason)
     const std::string fragmented = m_dir.File("fragmented.mp4");
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", vxmtest::GetTestMedia().mp4, "-c", "copy", "-movflags",
                                     "frag_keyframe+empty_moov", fragmented}));
-    const std::string whole = ReadAll(fragmented);
+    const std::string whole = vxmtest::ReadBytes(fragmented);
     std::ofstream(segment, std::ios::binary) << whole.substr(whole.find("moof") - 4);
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "sine=d=2", "-c:a", "libvorbis", webm}) &&
                 vxmtest::CopyReplacing(webm, damaged, "\x01vorbis", "\x05vorbis"));
@@ -469,20 +458,6 @@ std::string TaggedWavPack(const vxmtest::CTempDir& dir, const std::string& name,
     return path;
 }
 
-// Mono 8 kHz samples of a file's sound as Debian's ffmpeg decodes it, with
-// `before` ahead of its input.
-std::vector<int16_t> SoundOf(const vxmtest::CTempDir& dir, const std::string& file,
-                             std::vector<std::string> before = {})
-{
-    const std::string raw = dir.File("sound.raw");
-    before.insert(before.end(), {"-i", file, "-vn", "-ac", "1", "-ar", "8000", "-f", "s16le", raw});
-    if (!vxmtest::RunFfmpeg(before)) return {};
-    const std::string bytes = ReadAll(raw);
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
 // The sound made follows its source from start to end: at five times a
 // quarter second of the source, no silence, is found in it (normalised
 // cross-correlation of 0.8 or more, within 50 ms of the same time).
@@ -600,7 +575,7 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     // Picture 0x100, sounds 0x101 to 0x103, teletext 0x104.
     ASSERT_TRUE(vxmtest::MakeBroadcastCapture(languages, sounds) &&
                 vxmtest::ScrambleTransportPackets(languages, {0x102, 0x103, 0x104}));
-    std::string bytes = ReadAll(languages);
+    std::string bytes = vxmtest::ReadBytes(languages);
     for (size_t at = 0, n = 0; at + 188 <= bytes.size(); at += 188)
         if (bytes[at + 1] == 0x01 && bytes[at + 2] == 0 && n++ % 40 == 7) bytes[at + 3] = char(bytes[at + 3] | 0xc0);
     std::ofstream(languages, std::ios::binary) << bytes;
@@ -611,7 +586,7 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     const auto initSegment = [&](const std::string& source, const std::string& path) {
         std::string data;
         if (vxmtest::RunFfmpeg({"-i", source, "-c", "copy", "-movflags", "frag_keyframe+empty_moov", path}))
-            data = ReadAll(path).substr(0, ReadAll(path).find("moof") - 4);
+            data = vxmtest::ReadBytes(path).substr(0, vxmtest::ReadBytes(path).find("moof") - 4);
         for (size_t at = data.find("mdhd"); at != std::string::npos; at = data.find("mdhd", at + 1)) {
             const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at + i])); };
             const uint32_t length = 888 * (byte(16) << 24 | byte(17) << 16 | byte(18) << 8 | byte(19));
@@ -645,7 +620,7 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
     ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=15:d=35", "-f", "lavfi", "-i",
                                     "sine=d=35", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
                                     "-use_editlist", "1", emptyEdits}));
-    bytes = ReadAll(emptyEdits);
+    bytes = vxmtest::ReadBytes(emptyEdits);
     for (size_t at = bytes.find("elst"); at != std::string::npos; at = bytes.find("elst", at + 1))
         bytes.replace(at + 12, 8, std::string("\0\0\0\0\xff\xff\xff\xff", 8));
     std::ofstream(emptyEdits, std::ios::binary) << bytes;
@@ -741,14 +716,12 @@ TEST_P(ConversionOutcomeRows, ATaggedFileConvertsInFullAndOneThatYieldsNothingFa
                 const bool picture = withCover || file == emptyEdits || file == languages || file == onePixel;
                 EXPECT_EQ(StreamShape(WideToUtf8(media.GetOutputPath())), video && picture ? "va" : "a");
                 if (reference.count(file))
-                    ExpectSoundThroughout(SoundOf(m_dir, WideToUtf8(media.GetOutputPath())),
-                                          SoundOf(m_dir, m_dir.File("decoded.wav")));
+                    ExpectSoundThroughout(MonoSamples({"-i", WideToUtf8(media.GetOutputPath()), "-vn"}, m_dir.File("made.raw")),
+                                          MonoSamples({"-i", m_dir.File("decoded.wav")}, m_dir.File("source.raw")));
                 if (file == onePixel) {  // the smallest size an encoder of 4:2:0 pictures takes
-                    std::string size;
-                    vxmtest::RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                                         "stream=width,height", "-of", "csv=p=0", WideToUtf8(media.GetOutputPath())},
-                                        &size);
-                    EXPECT_EQ(size, "2,2\n");
+                    EXPECT_EQ(vxmtest::Ffprobe(WideToUtf8(media.GetOutputPath()),
+                                               {"-select_streams", "v", "-show_entries", "stream=width,height"}),
+                              "2x2\n");
                 }
                 if (profileId == 2 && withCover) {  // the cover keeps its square in a frame of its size
                     std::string aspect;

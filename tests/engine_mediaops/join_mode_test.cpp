@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -41,24 +40,10 @@ std::vector<std::int16_t> Sound(const std::string& file, const std::string& raw)
                          "stream=start_time:format=start_time", "-of", "default=nw=1:nk=1", file}, &starts);
     double picture = 0, start = 0;
     const long skip = std::sscanf(starts.c_str(), "%lf %lf", &picture, &start) == 2 ? (picture - start) * kRate : 0;
-    EXPECT_TRUE(vxmtest::RunFfmpeg({"-i", file, "-vn", "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar",
-                                    std::to_string(kRate), "-f", "s16le", raw}));
-    std::ifstream in(raw, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(raw);
-    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data());
-    const long count = bytes.size() / 2;
-    return std::vector<std::int16_t>(samples + std::clamp(skip, 0L, count), samples + count);
-}
-
-// What Debian's ffprobe says of a file, in CSV.
-std::string Probe(const std::string& file, std::vector<std::string> args)
-{
-    args.insert(args.begin(), {"ffprobe", "-v", "error"});
-    args.insert(args.end(), {"-of", "csv=p=0:s=x", file});
-    std::string out;
-    vxmtest::RunProgram(args, &out);
-    return out;
+    std::vector<std::int16_t> samples = MonoSamples({"-i", file, "-vn", "-af", "aresample=async=1:first_pts=0"}, raw);
+    EXPECT_FALSE(samples.empty()) << file;
+    samples.erase(samples.begin(), samples.begin() + std::clamp<long>(skip, 0, samples.size()));
+    return samples;
 }
 
 // A file's picture as ffprobe decodes it: the size of every frame ("WxH", each once; "error" when the decoder
@@ -66,7 +51,7 @@ std::string Probe(const std::string& file, std::vector<std::string> args)
 std::pair<std::set<std::string>, int> Picture(const std::string& file)
 {
     std::pair<std::set<std::string>, int> picture;
-    std::istringstream lines(Probe(file, {"-select_streams", "v:0", "-show_entries", "frame=width,height"}));
+    std::istringstream lines(vxmtest::Ffprobe(file, {"-select_streams", "v:0", "-show_entries", "frame=width,height"}));
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty())  // (a frame's side data gives an empty line)
             picture.first.insert(line[0] == '[' ? "error" : line.substr(0, line.find('x', line.find('x') + 1)));
@@ -79,18 +64,8 @@ std::pair<std::set<std::string>, int> Picture(const std::string& file)
 long FirstPacket(const std::string& file, const std::string& stream, const std::string& from)
 {
     const std::string pos =
-        Probe(file, {"-select_streams", stream, "-show_entries", "packet=pos", "-read_intervals", from + "%+#1"});
+        vxmtest::Ffprobe(file, {"-select_streams", stream, "-show_entries", "packet=pos", "-read_intervals", from + "%+#1"});
     return pos.empty() ? -1 : std::atol(pos.c_str());
-}
-
-// Splits a file in two at a multiple of `unit` bytes near its middle, as a camera or a disc splits a recording.
-void Split(const std::string& whole, std::streamoff unit, const std::string& first, const std::string& second)
-{
-    std::ifstream in(whole, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t at = bytes.size() / 2 / unit * unit;
-    std::ofstream(first, std::ios::binary) << bytes.substr(0, at);
-    std::ofstream(second, std::ios::binary) << bytes.substr(at);
 }
 
 std::set<std::string> Listing(const std::string& folder)
@@ -213,7 +188,7 @@ protected:
         }
         if (kind == MTS) {
             m_pieces = {card + "/00000.MTS", card + "/00001.MTS"};
-            Split(whole + ".m2ts", 6144, m_pieces[0], m_pieces[1]);
+            ASSERT_TRUE(vxmtest::SplitFile(whole + ".m2ts", 6144, m_pieces[0], m_pieces[1]));
         }
         if (kind == PIDS) {  // the second piece again with its streams under other PIDs, on the same clock
             ASSERT_TRUE(vxmtest::RunFfmpeg({"-i", m_reference, "-c", "copy", "-f", "segment", "-segment_format",
@@ -228,7 +203,7 @@ protected:
                       0);
             m_pieces = {disc + "VTS_01_1.VOB", disc + "VTS_01_2.VOB"};
             fs::rename(m_pieces[0], m_dir.File("title.vob"));
-            Split(m_dir.File("title.vob"), 2048, m_pieces[0], m_pieces[1]);
+            ASSERT_TRUE(vxmtest::SplitFile(m_dir.File("title.vob"), 2048, m_pieces[0], m_pieces[1]));
         }
         if (m_pieces.empty())
             for (int i = 0; fs::exists(piece(i, ext)); ++i)
@@ -332,7 +307,7 @@ TEST_P(JoinedPieces, KeepTheirSoundToThePictureWithoutHolesAndLastAsLongAsTheyDo
     }
     if (row.profile == 21) {  // the sound goes along with the picture from the start, as players open it
         EXPECT_LT(FirstPacket(out, "a:0", ""), FirstPacket(out, "v:0", "1"));
-        EXPECT_EQ(std::atoi(Probe(out, {"-select_streams", "a:0", "-show_entries", "stream=channels"}).c_str()), 2);
+        EXPECT_EQ(std::atoi(vxmtest::Ffprobe(out, {"-select_streams", "a:0", "-show_entries", "stream=channels"}).c_str()), 2);
     }
     EXPECT_EQ(left, std::set<std::string>{fs::path(out).filename().string()});
     if (row.pieces == THEORA)

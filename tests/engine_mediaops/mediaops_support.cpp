@@ -196,6 +196,15 @@ int ProbeDurationMs(const std::string& path)
     return static_cast<int>(std::lround(std::atof(out.c_str()) * 1000.0));
 }
 
+std::vector<std::int16_t> MonoSamples(std::vector<std::string> args, const std::string& raw)
+{
+    args.insert(args.end(), {"-ac", "1", "-ar", "8000", "-f", "s16le", raw});
+    const std::string bytes = vxmtest::RunFfmpeg(args) ? vxmtest::ReadBytes(raw) : std::string();
+    std::filesystem::remove(raw);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data());
+    return std::vector<std::int16_t>(samples, samples + bytes.size() / 2);
+}
+
 int CountStreams(const std::string& path, const std::string& kind)
 {
     std::string out;

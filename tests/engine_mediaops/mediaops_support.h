@@ -5,6 +5,7 @@
 #include "VXMMessages.h"
 #include "platform/messages.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ std::string N(const std::wstring& text);
 int ProbeDurationMs(const std::string& path);
 // Number of streams of a kind ("v", "a", "s") in the file, by ffprobe.
 int CountStreams(const std::string& path, const std::string& kind);
+// The sound Debian's ffmpeg decodes with `args` (its input, and what it does
+// to the sound), mono 8 kHz samples by way of the file `raw`; empty when it fails.
+std::vector<std::int16_t> MonoSamples(std::vector<std::string> args, const std::string& raw);
 
 // Tags an audio file the way taggers tag its format (by its extension):
 // title, artist, album, track and the picture `cover` (a JPEG) in the

@@ -317,10 +317,39 @@ bool MakeSparseSilence(const std::string& path, std::uint32_t dataBytes)
     return out && !ec;
 }
 
+std::string Ffprobe(const std::string& file, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"ffprobe", "-v", "error"});
+    args.insert(args.end(), {"-of", "csv=p=0:s=x", file});
+    std::string out;
+    RunProgram(args, &out);
+    return out;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string BigEndian(std::uint64_t value, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+bool SplitFile(const std::string& whole, std::size_t unit, const std::string& first, const std::string& second)
+{
+    const std::string bytes = ReadBytes(whole);
+    const std::size_t at = bytes.size() / 2 / unit * unit;
+    return at > 0 && std::ofstream(first, std::ios::binary) << bytes.substr(0, at) &&
+           std::ofstream(second, std::ios::binary) << bytes.substr(at);
+}
+
 bool CopyReplacing(const std::string& file, const std::string& path, const std::string& from, const std::string& to)
 {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = ReadBytes(file);
     size_t count = 0;
     for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()), count++)
         bytes.replace(at, from.size(), to);
@@ -329,8 +358,7 @@ bool CopyReplacing(const std::string& file, const std::string& path, const std::
 
 bool ScrambleTransportPackets(const std::string& path, const std::vector<int>& pids)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = ReadBytes(path);
     size_t scrambled = 0;
     for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
         const auto byte = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(bytes[at + i])); };
@@ -392,15 +420,7 @@ std::string FileFingerprint(const std::string& path)
 }
 
 
-
 namespace {
-
-std::string BigEndian(uint64_t value, int bytes)
-{
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-    return out;
-}
 
 std::string Box(const char* type, const std::string& body)
 {
@@ -417,8 +437,7 @@ std::string FullBox(const char* type, uint32_t flags, const std::string& body)
 
 bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vector<int>& framesPerSample)
 {
-    std::ifstream in(amr, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string bytes = ReadBytes(amr);
     const bool wide = bytes.rfind("#!AMR-WB\n", 0) == 0;
     if ((!wide && bytes.rfind("#!AMR\n", 0) != 0) || framesPerSample.empty()) return false;
     // Bytes of each frame type, header included (3GPP TS 26.101 and 26.201).

@@ -27,6 +27,17 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output = nullp
 
 // Runs Debian's ffmpeg with "-hide_banner -loglevel error -y" before `args`.
 bool RunFfmpeg(const std::vector<std::string>& args);
+// What Debian's ffprobe says of a file asked with `args` ("-show_entries ..."),
+// in CSV without section names, fields split by "x" ("320x240").
+std::string Ffprobe(const std::string& file, std::vector<std::string> args);
+
+// A file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+// `value` in `bytes` bytes, most significant first, as MP4 boxes and RTP write it.
+std::string BigEndian(std::uint64_t value, int bytes);
+// Splits a file in two at a multiple of `unit` bytes near its middle, as a
+// camera or a disc splits one recording.
+bool SplitFile(const std::string& whole, std::size_t unit, const std::string& first, const std::string& second);
 
 // The standard clips, made once per build folder and shared by every test program.
 struct TestMedia {
