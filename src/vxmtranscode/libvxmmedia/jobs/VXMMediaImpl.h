@@ -55,9 +55,9 @@ public:
     int IsProtected() override;
 
 private:
-    // The join's run, on the caller's thread: its result.
-    int RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::wstring& folder, std::wstring& output,
-                HWND hNotify);
+    // The join's run, on the caller's thread: its result; `output` becomes
+    // the name the joined file took.
+    int RunJoin(const std::vector<CVXMMediaBase*>& parts, std::wstring& output, HWND hNotify);
 
     CJoinGate m_join;
 };

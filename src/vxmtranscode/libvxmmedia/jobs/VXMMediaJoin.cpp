@@ -120,7 +120,7 @@ void CVXMMediaImpl::Join(std::vector<IVXMMedia*> others, const std::wstring& out
         LogMessageA(kLogCategory, "join of \"%s\": no output name is free in \"%s\"",
                     WideToUtf8(m_strSourcePath).c_str(), WideToUtf8(outputFolder).c_str());
     else if (!foreign)
-        result = RunJoin(parts, outputFolder, output, hNotify);
+        result = RunJoin(parts, output, hNotify);
 
     PostMessageText(hNotify, WM_VXM_JOIN_FINISHED, static_cast<WPARAM>(result), output);
     if (result == 0) {
@@ -131,8 +131,7 @@ void CVXMMediaImpl::Join(std::vector<IVXMMedia*> others, const std::wstring& out
     }
 }
 
-int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::wstring& folder, std::wstring& output,
-                           HWND hNotify)
+int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, std::wstring& output, HWND hNotify)
 {
     // Asked now: a file may have been replaced since it was added.
     const VXM_JOIN_DECISION decision = DecideJoin(parts, nullptr);
@@ -207,13 +206,9 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, const std::
             result = 1;
         }
     }
-    if (result == 0) {
-        // A file that took the name meanwhile stays as it is.
-        if (FileExists(output))
-            output = JoinOutputName(folder, m_strSourceTitle, m_strSourceExt);
-        if (output.empty() || !FinishPartialOutput(partial, output))
-            result = 1;
-    }
+    // A file that took the name meanwhile stays as it is: the join takes the next number.
+    if (result == 0 && !FinishPartialOutput(partial, output))
+        result = 1;
     if (result != 0)
         DropPartialOutput(partial);
     for (const std::wstring& file : working)
