@@ -269,12 +269,26 @@ TEST(ProbeEdges, InputWithoutDurationIsCounted)
         {"Café recording.mkv", {"-i", mp4, "-map", "0", "-c", "copy", "-f", "matroska"}},
         {"東京 browser.webm",
          {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libvpx-vp9",
+          "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-f", "webm"}},
+        {"東京 browser, clusters unsized.webm",
+         {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libvpx-vp9",
           "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-f", "webm"}}};
     for (auto [name, args] : rows) {
         SCOPED_TRACE(name);
         const std::string path = dir.File(name);
         args.insert(args.end(), {"-seekable", "0", path});
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
+        if (name.find("unsized") != std::string::npos) {
+            // A browser's recorder states no cluster's size either: each ends where the next begins.
+            std::ifstream in(path, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t at = bytes.find("\x1f\x43\xb6\x75"); at != std::string::npos; at = bytes.find("\x1f\x43\xb6\x75", at + 4)) {
+                const int length = 1 + __builtin_clz(static_cast<unsigned char>(bytes[at + 4])) - 24;
+                bytes[at + 4] = static_cast<char>(0xFF >> (length - 1));
+                std::fill_n(bytes.begin() + at + 5, length - 1, '\xff');
+            }
+            std::ofstream(path, std::ios::binary) << bytes;
+        }
         CReference ref(path);
         ASSERT_EQ(ref.ic->duration, AV_NOPTS_VALUE);
         CVXMMediaImpl media;

@@ -61,6 +61,9 @@ protected:
         widget->installEventFilter(&counter);
         const QPoint at = widget->mapToGlobal(widget->rect().center());
         Xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+        // The clicks go where the X server has the pointer: over the picture
+        // once the server has the window where Qt put it and says so.
+        ASSERT_TRUE(WaitFor("the pointer over the picture", [widget] { return widget->underMouse(); }));
     }
     void TearDown() override
     {

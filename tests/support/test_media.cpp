@@ -443,12 +443,15 @@ bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vect
     // Bytes of each frame type, header included (3GPP TS 26.101 and 26.201).
     static const int kNarrow[16] = {13, 14, 16, 18, 20, 21, 27, 32, 6, 1, 1, 1, 1, 1, 1, 1};
     static const int kWide[16] = {18, 24, 33, 37, 41, 47, 51, 59, 61, 6, 1, 1, 1, 1, 1, 1};
+    // Chosen once through a pointer: GCC 12 with -fsanitize=undefined reads a
+    // conditional of two arrays, indexed, from the wrong place.
+    const int* const frameBytes = wide ? kWide : kNarrow;
     const uint32_t rate = wide ? 16000 : 8000, frameSamples = wide ? 320 : 160;
     std::vector<std::string> samples;
     for (size_t at = wide ? 9 : 6, n = 0; at < bytes.size(); ++n) {
         std::string sample;
         for (int f = 0; f < framesPerSample[n % framesPerSample.size()] && at < bytes.size(); ++f) {
-            const int size = (wide ? kWide : kNarrow)[(static_cast<unsigned char>(bytes[at]) >> 3) & 0x0f];
+            const int size = frameBytes[(static_cast<unsigned char>(bytes[at]) >> 3) & 0x0f];
             sample += bytes.substr(at, size);
             at += size;
         }
@@ -466,7 +469,7 @@ bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vect
         // Frames of a sample: its header bytes and frames' sizes counted again.
         uint32_t frames = 0;
         for (size_t at = 0; at < sample.size(); ++frames)
-            at += (wide ? kWide : kNarrow)[(static_cast<unsigned char>(sample[at]) >> 3) & 0x0f];
+            at += frameBytes[(static_cast<unsigned char>(sample[at]) >> 3) & 0x0f];
         const uint32_t ticks = frames * frameSamples;
         if (ticks != runTicks) endRun(), runLength = 0, runTicks = ticks;
         ++runLength;
