@@ -263,16 +263,15 @@ TEST(ProbeEdges, InputWithoutDurationIsCounted)
 {
     vxmtest::CTempDir dir;
     const std::string mp4 = GetTestMedia().mp4;
-    // The file, how it is made (written where it cannot seek back) and its length in ms.
+    // The file and how it is made (written where it cannot seek back).
+    const std::vector<std::string> browser = {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i",
+                                              "sine=d=2", "-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used",
+                                              "8", "-c:a", "libopus", "-f", "webm"};
     const std::pair<std::string, std::vector<std::string>> rows[] = {
         {"raw.h264", {"-i", mp4, "-an", "-c:v", "copy", "-f", "h264"}},
         {"Café recording.mkv", {"-i", mp4, "-map", "0", "-c", "copy", "-f", "matroska"}},
-        {"東京 browser.webm",
-         {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libvpx-vp9",
-          "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-f", "webm"}},
-        {"東京 browser, clusters unsized.webm",
-         {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi", "-i", "sine=d=2", "-c:v", "libvpx-vp9",
-          "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-f", "webm"}}};
+        {"東京 browser.webm", browser},
+        {"東京 browser, clusters unsized.webm", browser}};
     for (auto [name, args] : rows) {
         SCOPED_TRACE(name);
         const std::string path = dir.File(name);
@@ -280,8 +279,7 @@ TEST(ProbeEdges, InputWithoutDurationIsCounted)
         ASSERT_TRUE(vxmtest::RunFfmpeg(args));
         if (name.find("unsized") != std::string::npos) {
             // A browser's recorder states no cluster's size either: each ends where the next begins.
-            std::ifstream in(path, std::ios::binary);
-            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string bytes = vxmtest::ReadBytes(path);
             for (size_t at = bytes.find("\x1f\x43\xb6\x75"); at != std::string::npos; at = bytes.find("\x1f\x43\xb6\x75", at + 4)) {
                 const int length = 1 + __builtin_clz(static_cast<unsigned char>(bytes[at + 4])) - 24;
                 bytes[at + 4] = static_cast<char>(0xFF >> (length - 1));

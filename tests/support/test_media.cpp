@@ -447,29 +447,19 @@ bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vect
     // conditional of two arrays, indexed, from the wrong place.
     const int* const frameBytes = wide ? kWide : kNarrow;
     const uint32_t rate = wide ? 16000 : 8000, frameSamples = wide ? 320 : 160;
-    std::vector<std::string> samples;
-    for (size_t at = wide ? 9 : 6, n = 0; at < bytes.size(); ++n) {
-        std::string sample;
-        for (int f = 0; f < framesPerSample[n % framesPerSample.size()] && at < bytes.size(); ++f) {
-            const int size = frameBytes[(static_cast<unsigned char>(bytes[at]) >> 3) & 0x0f];
-            sample += bytes.substr(at, size);
-            at += size;
-        }
-        samples.push_back(sample);
-    }
+    // The samples, their sizes and their lengths in runs of one length.
     std::string mdat, sizes, times;
     uint64_t total = 0;
-    uint32_t runs = 0, runLength = 0, runTicks = 0;
+    uint32_t samples = 0, runs = 0, runLength = 0, runTicks = 0;
     const auto endRun = [&] {
         if (runLength > 0) times += BigEndian(runLength, 4) + BigEndian(runTicks, 4), ++runs;
     };
-    for (const std::string& sample : samples) {
-        mdat += sample;
-        sizes += BigEndian(sample.size(), 4);
-        // Frames of a sample: its header bytes and frames' sizes counted again.
+    for (size_t at = wide ? 9 : 6, start = at; at < bytes.size(); ++samples, start = at) {
         uint32_t frames = 0;
-        for (size_t at = 0; at < sample.size(); ++frames)
-            at += frameBytes[(static_cast<unsigned char>(sample[at]) >> 3) & 0x0f];
+        for (; frames < uint32_t(framesPerSample[samples % framesPerSample.size()]) && at < bytes.size(); ++frames)
+            at += frameBytes[(static_cast<unsigned char>(bytes[at]) >> 3) & 0x0f];
+        mdat += bytes.substr(start, at - start);
+        sizes += BigEndian(std::min(at, bytes.size()) - start, 4);
         const uint32_t ticks = frames * frameSamples;
         if (ticks != runTicks) endRun(), runLength = 0, runTicks = ticks;
         ++runLength;
@@ -485,8 +475,8 @@ bool MakeAmr3gp(const std::string& amr, const std::string& path, const std::vect
                                                               BigEndian(16, 2) + BigEndian(0, 4) + BigEndian(rate << 16, 4));
     const std::string stbl =
         Box("stbl", FullBox("stsd", 0, BigEndian(1, 4) + entry) + FullBox("stts", 0, BigEndian(runs, 4) + times) +
-                        FullBox("stsc", 0, BigEndian(1, 4) + BigEndian(1, 4) + BigEndian(samples.size(), 4) + BigEndian(1, 4)) +
-                        FullBox("stsz", 0, BigEndian(0, 4) + BigEndian(samples.size(), 4) + sizes) +
+                        FullBox("stsc", 0, BigEndian(1, 4) + BigEndian(1, 4) + BigEndian(samples, 4) + BigEndian(1, 4)) +
+                        FullBox("stsz", 0, BigEndian(0, 4) + BigEndian(samples, 4) + sizes) +
                         FullBox("stco", 0, BigEndian(1, 4) + BigEndian(ftyp.size() + 8, 4)));
     const std::string minf = Box("minf", FullBox("smhd", 0, BigEndian(0, 4)) +
                                              Box("dinf", FullBox("dref", 0, BigEndian(1, 4) + FullBox("url ", 1, ""))) + stbl);
