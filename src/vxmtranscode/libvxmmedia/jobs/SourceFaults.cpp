@@ -5,9 +5,32 @@
 #include "VXMMediaImpl.h"
 #include "platform/text.h"
 
+#include <functional>
+
 namespace {
 
 constexpr const char* kLogCategory = "ConvertDriver";
+
+// Notes the first fault `faultOf` finds in the media's source or a source
+// joined to it, naming the source unless `faultOf` names its subject; false
+// when it finds none.
+bool NoteFirstFault(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined,
+                    const std::function<int(const CVXMMediaBase& source, std::wstring& subject)>& faultOf)
+{
+    std::vector<CVXMMediaBase*> sources = joined;
+    sources.insert(sources.begin(), &data);
+    for (const CVXMMediaBase* source : sources) {
+        std::wstring subject = source->m_strSourcePath;
+        const int fault = faultOf(*source, subject);
+        if (fault == VXM_FAULT_NONE)
+            continue;
+        NoteFault(data, fault, subject);
+        LogMessageA(kLogCategory, "\"%s\" is not converted: %s", WideToUtf8(source->m_strSourcePath).c_str(),
+                    WideToUtf8(data.m_strLastError).c_str());
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -32,43 +55,31 @@ int CVXMMediaBase::ProbedFault(std::wstring& subject) const
 
 bool RefuseFaultySource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
 {
-    std::vector<CVXMMediaBase*> sources = joined;
-    sources.insert(sources.begin(), &data);
-    for (const CVXMMediaBase* source : sources) {
+    return NoteFirstFault(data, joined, [](const CVXMMediaBase& source, std::wstring& subject) {
         // Named as the row names it. A sound no decoder reads is the
         // transcoder's to judge, unless nothing else would be converted: a
         // copy of it is still made.
-        std::wstring subject;
-        const int fault = source->ProbedFault(subject);
-        const bool judgedLater = fault == VXM_FAULT_SOUND_UNSUPPORTED && source->m_nSourceFault == VXM_FAULT_NONE;
-        if (fault == VXM_FAULT_NONE || judgedLater)
-            continue;
-        NoteFault(data, fault, fault == VXM_FAULT_SOUND_UNSUPPORTED ? subject : source->m_strSourcePath);
-        LogMessageA(kLogCategory, "\"%s\" is not converted: %s", WideToUtf8(source->m_strSourcePath).c_str(),
-                    WideToUtf8(data.m_strLastError).c_str());
-        return true;
-    }
-    return false;
+        std::wstring format;
+        const int fault = source.ProbedFault(format);
+        if (fault == VXM_FAULT_SOUND_UNSUPPORTED)
+            subject = format;
+        const bool judgedLater = fault == VXM_FAULT_SOUND_UNSUPPORTED && source.m_nSourceFault == VXM_FAULT_NONE;
+        return judgedLater ? VXM_FAULT_NONE : fault;
+    });
 }
 
 void NoteRefusedSource(CVXMMediaBase& data, const std::vector<CVXMMediaBase*>& joined)
 {
-    std::vector<CVXMMediaBase*> sources = joined;
-    sources.insert(sources.begin(), &data);
-    for (const CVXMMediaBase* source : sources) {
-        if (source->m_nMediaKind != 0 || source->m_strSourcePath.empty()) continue;
+    NoteFirstFault(data, joined, [](const CVXMMediaBase& source, std::wstring&) {
+        if (source.m_nMediaKind != 0 || source.m_strSourcePath.empty())
+            return VXM_FAULT_NONE;
         CVXMMediaImpl probe;
-        probe.SetSourcePath(source->m_strSourcePath);
-        probe.m_strInputOptions = source->m_strInputOptions;
+        probe.SetSourcePath(source.m_strSourcePath);
+        probe.m_strInputOptions = source.m_strInputOptions;
         const int why = probe.Probe();
         // A source that is gone is named as such by the host.
-        const int fault = why == VXM_PROBE_NOT_MEDIA ? VXM_FAULT_NOT_MEDIA
-                          : why == VXM_PROBE_FAILED  ? VXM_FAULT_UNREADABLE
-                                                     : VXM_FAULT_NONE;
-        if (fault == VXM_FAULT_NONE) continue;
-        NoteFault(data, fault, source->m_strSourcePath);
-        LogMessageA(kLogCategory, "the probe refuses \"%s\" (%d): %s", WideToUtf8(source->m_strSourcePath).c_str(), why,
-                    WideToUtf8(data.m_strLastError).c_str());
-        return;
-    }
+        return why == VXM_PROBE_NOT_MEDIA ? VXM_FAULT_NOT_MEDIA
+               : why == VXM_PROBE_FAILED  ? VXM_FAULT_UNREADABLE
+                                          : VXM_FAULT_NONE;
+    });
 }
