@@ -46,7 +46,7 @@ constexpr UINT WM_VXM_TEXT_DROPPED = 5122;
 constexpr UINT WM_VXM_DISC_FOLDER_LISTED = 5138;
 struct CListedFolder {
     std::wstring folder;
-    std::vector<std::wstring> files;  // its files, in listing order
+    std::vector<std::wstring> files;  // its files, in name order (ListFolderFiles)
     uint64_t place = 0;
 };
 
