@@ -1,7 +1,10 @@
 #include "MpegPieceScan.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "MpegPackets.h"
@@ -218,7 +221,9 @@ std::int64_t ClockDelta(std::int64_t a, std::int64_t b)
     return d;
 }
 
-std::optional<VXM_MPEG_PIECE> ScanMpegPiece(const std::wstring& path)
+namespace {
+
+std::optional<VXM_MPEG_PIECE> ScanFile(const std::wstring& path)
 {
     std::ifstream in(PathFromWide(path), std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
@@ -249,4 +254,42 @@ std::optional<VXM_MPEG_PIECE> ScanMpegPiece(const std::wstring& path)
     piece.first = (*stamps.reference + stamps.earliest + kClockWrap) % kClockWrap;
     piece.last = (*stamps.reference + stamps.latest) % kClockWrap;
     return piece;
+}
+
+// A file as last scanned: its size and time of writing tell whether it is
+// still the one the scan read.
+struct SCANNED {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    std::optional<VXM_MPEG_PIECE> piece;
+};
+
+}  // namespace
+
+// The rows' joined length asks again at every change of the list: a file not
+// changed since is not read again.
+std::optional<VXM_MPEG_PIECE> ScanMpegPiece(const std::wstring& path)
+{
+    constexpr std::size_t kKept = 4096;
+    static std::mutex guard;
+    static std::map<std::wstring, SCANNED> scanned;
+    std::error_code error;
+    const std::filesystem::path file = PathFromWide(path);
+    SCANNED now{std::filesystem::file_size(file, error), {}, std::nullopt};
+    if (!error)
+        now.written = std::filesystem::last_write_time(file, error);
+    if (error)
+        return ScanFile(path);
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto known = scanned.find(path);
+        if (known != scanned.end() && known->second.size == now.size && known->second.written == now.written)
+            return known->second.piece;
+    }
+    now.piece = ScanFile(path);
+    const std::lock_guard<std::mutex> lock(guard);
+    if (scanned.size() >= kKept)
+        scanned.clear();
+    scanned[path] = now;
+    return now.piece;
 }
