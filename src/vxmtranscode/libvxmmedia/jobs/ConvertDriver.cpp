@@ -342,15 +342,12 @@ void FinishDone(const VXM_CONVERT_TARGET& target, CCmdFFplay* runner, HWND hNoti
             DeleteTempFile(*media);
         }
         if (!data.m_strTempOutput.empty()) {
+            // The first part (the media's own output) gives way to the joined
+            // file, which never replaces a file that took the name meanwhile.
             if (FileExists(data.m_strOutputFile))
                 DeleteFileIfPresent(data.m_strOutputFile);
-            std::error_code ec;
-            fs::rename(PathFromWide(data.m_strTempOutput), PathFromWide(data.m_strOutputFile), ec);
-            if (ec) {
-                LogMessageA(kLogCategory, "cannot rename \"%s\" to \"%s\": %s", Utf8(data.m_strTempOutput).c_str(),
-                            Utf8(data.m_strOutputFile).c_str(), ec.message().c_str());
+            if (!FinishPartialOutput(data.m_strTempOutput, data.m_strOutputFile, IsOutputNameReserved))
                 result = 1;
-            }
         }
     }
     DeleteTempFile(data);
