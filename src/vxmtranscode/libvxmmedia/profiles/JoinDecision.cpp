@@ -7,7 +7,7 @@
 #include "AvHandles.h"
 #include "EngineLog.h"
 #include "MediaFileOpen.h"
-#include "MpegPieceScan.h"
+#include "MpegSplitScan.h"
 #include "ProfileJobBuild.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "MpegPieceScan.h"
+#include "MpegSplitScan.h"
 
 #include <algorithm>
 #include <filesystem>
