@@ -15,6 +15,8 @@ constexpr uint32_t kSegmentChildren[] = {kCluster,   0x1C53BB6B, 0x1254C367, 0x1
 constexpr uint32_t kTimecode = 0xE7, kSimpleBlock = 0xA3, kBlockGroup = 0xA0, kBlock = 0xA1, kBlockDuration = 0x9B;
 // What else a cluster holds (position, previous size, checksum, padding, silent tracks, encrypted block).
 constexpr uint32_t kOtherClusterChildren[] = {0xA7, 0xAB, 0xBF, 0xEC, 0x5854, 0xAF};
+// Times past this (in the segment's time base) are damage, not a recording.
+constexpr uint64_t kLatestTime = uint64_t{1} << 52;
 // Bytes read from the end: a last cluster larger than the last of these is not looked for.
 constexpr int64_t kTails[] = {1 << 20, 8 << 20, 32 << 20};
 
@@ -76,7 +78,9 @@ bool ReadCluster(CBytes b, std::vector<CBlockTime>& blocks)
         if (!ReadNumber(child, false, size) || size < 0) return false;
         CBytes body{child.at, child.at + std::min<int64_t>(size, child.end - child.at)};
         if (id == kTimecode) {
-            clusterTime = static_cast<int64_t>(ReadUnsigned(body.at, body.end - body.at));
+            const uint64_t time = ReadUnsigned(body.at, body.end - body.at);
+            if (time > kLatestTime) return false;
+            clusterTime = static_cast<int64_t>(time);
         } else if (id == kSimpleBlock || id == kBlockGroup) {
             CBlockTime block;
             if (clusterTime < 0) return false;
@@ -86,7 +90,7 @@ bool ReadCluster(CBytes b, std::vector<CBlockTime>& blocks)
                 if (!ReadNumber(group, true, inner) || !ReadNumber(group, false, innerSize) || innerSize < 0) break;
                 if (inner == kBlock) ReadBlockHeader(CBytes{group.at, group.end}, clusterTime, block);
                 if (inner == kBlockDuration && innerSize <= group.end - group.at)
-                    block.duration = static_cast<int64_t>(ReadUnsigned(group.at, innerSize));
+                    block.duration = static_cast<int64_t>(std::min(ReadUnsigned(group.at, innerSize), kLatestTime));
                 group.at += std::min<int64_t>(innerSize, group.end - group.at);
             }
             if (id == kBlockGroup && block.track > 0) blocks.push_back(block);
