@@ -10,6 +10,7 @@
 #include "VXMMediaImpl.h"
 #include "ApeCompressor.h"
 #include "mediaops_support.h"
+#include "platform/folders.h"
 #include "platform/text.h"
 #include "support/file_size_limit.h"
 #include "support/test_media.h"
@@ -362,10 +363,11 @@ TEST_F(ConversionOutcome, ASourceTheProbeRefusesFailsWithTheProbesReason)
     EXPECT_TRUE(logged);
 }
 
-// A join (MP4) that cannot be made says why, naming the user's file: a
-// Temp folder with no room for the list of the parts, a part deleted after
-// it was added, a drive that fills while the second part is written (the
-// output named, not the hidden file being written). Nothing is left.
+// A join that cannot be made says why, naming the user's file: a Temp
+// folder with no room for the list of the parts, a part deleted after it was
+// added, a drive that fills while the second part is written (the output
+// named, not the hidden file being written). Nothing is left. The same for
+// the joined rows converted to MP4 and for "Join Selected Files" (a copy).
 TEST_F(ConversionOutcome, AJoinThatCannotBeMadeNamesWhatHappenedAndTheUsersFile)
 {
     const std::string part = m_dir.File("Café 東京 2.mp4");
@@ -373,32 +375,45 @@ TEST_F(ConversionOutcome, AJoinThatCannotBeMadeNamesWhatHappenedAndTheUsersFile)
                                     "sine=r=48000:d=8", "-ac", "2", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
                                     "aac", part}));
     enum { TEMP_FULL, PART_GONE, DRIVE_FULL };
-    for (const int row : {TEMP_FULL, PART_GONE, DRIVE_FULL}) {
-        SCOPED_TRACE(row);
-        const std::string out = m_dir.File("out " + std::to_string(row));
-        std::filesystem::create_directory(out);
-        std::filesystem::copy_file(part, m_dir.File("part.mp4"), std::filesystem::copy_options::overwrite_existing);
-        CVXMMediaImpl head, tail;
-        head.SetSourcePath(W(m_dir.File("clip.mp4")));
-        tail.SetSourcePath(W(m_dir.File("part.mp4")));
-        ASSERT_TRUE(head.Probe() == 0 && tail.Probe() == 0);
-        head.SetOutputFolder(W(out));
-        head.AddJoinMedia(&tail);
-        if (row == PART_GONE) std::filesystem::remove(m_dir.File("part.mp4"));
-        // The first part's sound (2 s, as PCM) fits, the second's (8 s) does not.
-        std::optional<vxmtest::CFileSizeLimit> limit;
-        if (row != PART_GONE) limit.emplace(row == TEMP_FULL ? 16 : 640 << 10);
-        const long long code = Convert(head, 0);
-        limit.reset();
-        EXPECT_NE(code, 0);
-        const int faults[] = {VXM_FAULT_JOIN_LIST, VXM_FAULT_INPUT_GONE, VXM_FAULT_NO_ROOM};
-        const std::wstring subjects[] = {BuildSettings().strTempFolder, tail.GetSourcePath(), head.GetOutputPath()};
-        EXPECT_EQ(head.m_nLastErrorFault, faults[row]);
-        EXPECT_EQ(head.m_strLastErrorSubject, subjects[row]);
-        EXPECT_NE(head.m_strLastError.find(subjects[row]), std::wstring::npos) << N(head.m_strLastError);
-        EXPECT_EQ(head.m_strLastError.find(L".vxmpart-"), std::wstring::npos) << N(head.m_strLastError);
-        EXPECT_TRUE(std::filesystem::is_empty(out));
-    }
+    for (const bool selected : {false, true})
+        for (const int row : {TEMP_FULL, PART_GONE, DRIVE_FULL}) {
+            SCOPED_TRACE(std::to_string(selected) + " " + std::to_string(row));
+            const std::string out = m_dir.File("out " + std::to_string(selected) + std::to_string(row));
+            std::filesystem::create_directory(out);
+            std::filesystem::copy_file(part, m_dir.File("part.mp4"), std::filesystem::copy_options::overwrite_existing);
+            CVXMMediaImpl head, tail;
+            head.SetSourcePath(Utf8ToWide(selected ? part : m_dir.File("clip.mp4")));  // a copy joins alike files
+            tail.SetSourcePath(W(m_dir.File("part.mp4")));
+            ASSERT_TRUE(head.Probe() == 0 && tail.Probe() == 0);
+            head.SetOutputFolder(W(out));
+            if (!selected) head.AddJoinMedia(&tail);
+            if (row == PART_GONE) std::filesystem::remove(m_dir.File("part.mp4"));
+            // The first part (2 s of sound as PCM, or the first file copied) fits, the second does not.
+            std::optional<vxmtest::CFileSizeLimit> limit;
+            const auto room = selected ? std::filesystem::file_size(part) * 3 / 2 : 640 << 10;
+            if (row != PART_GONE) limit.emplace(row == TEMP_FULL ? 16 : room);
+            CRecordingWindow window;
+            std::wstring output;
+            if (selected) {
+                head.Join({&tail}, W(out), window.Get());
+                ASSERT_TRUE(window.WaitFor(WM_VXM_JOIN_FINISHED));
+                EXPECT_NE(window.First(WM_VXM_JOIN_FINISHED).wParam, 0);
+                output = window.First(WM_VXM_JOIN_FINISHED).text;
+            } else {
+                EXPECT_NE(Convert(head, 0), 0);
+                output = head.GetOutputPath();
+            }
+            limit.reset();
+            const int faults[] = {VXM_FAULT_JOIN_LIST, VXM_FAULT_INPUT_GONE, VXM_FAULT_NO_ROOM};
+            // A copy's list goes in the system's temporary folder, a conversion's in the Options' Temp folder.
+            const std::wstring temp = selected ? GetTempFolder() : BuildSettings().strTempFolder;
+            const std::wstring subjects[] = {temp, tail.GetSourcePath(), output};
+            EXPECT_EQ(head.m_nLastErrorFault, faults[row]);
+            EXPECT_EQ(head.m_strLastErrorSubject, subjects[row]);
+            EXPECT_NE(head.m_strLastError.find(subjects[row]), std::wstring::npos) << N(head.m_strLastError);
+            EXPECT_EQ(head.m_strLastError.find(L".vxmpart-"), std::wstring::npos) << N(head.m_strLastError);
+            EXPECT_TRUE(std::filesystem::is_empty(out));
+        }
 }
 
 // A video whose stamps jump by 20 hours after its first second: the MP4

@@ -89,6 +89,10 @@ std::wstring ProtectedReason(IVXMMedia* media)
 std::wstring JoinFailureReason(IVXMMedia* media)
 {
     const auto* data = dynamic_cast<const CVXMMediaBase*>(media);
-    if (!data || !IsJoinFault(data->m_nLastErrorFault)) return {};
+    if (!data) return {};
+    const int fault = data->m_nLastErrorFault;
+    if (!IsJoinFault(fault) && fault != VXM_FAULT_JOIN_LIST && fault != VXM_FAULT_INPUT_GONE &&
+        fault != VXM_FAULT_NO_ROOM)
+        return {};
     return FaultReason(data->m_nLastErrorFault, data->m_strLastErrorSubject);
 }

@@ -25,5 +25,6 @@ std::wstring ProtectedReason(IVXMMedia* media);
 
 // Why the media's last "Join Selected Files" failed, as the engine found it
 // (a part that cannot be copied with the first, or that the joined file
-// lacks); empty when it names no such reason.
+// lacks; a part gone, no room for the join's list or its output); empty when
+// it names no such reason.
 std::wstring JoinFailureReason(IVXMMedia* media);

@@ -154,6 +154,13 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, std::wstrin
         return -1;
     }
     NoteFault(*this, VXM_FAULT_NONE, std::wstring());
+    for (const CVXMMediaBase* part : parts)
+        if (!FileExists(part->m_strSourcePath)) {
+            NoteFault(*this, VXM_FAULT_INPUT_GONE, part->m_strSourcePath);
+            LogMessageW(kLogCategory, L"join of %s: %s", m_strSourcePath.c_str(), m_strLastError.c_str());
+            m_join.End(*this);
+            return -1;
+        }
     if (decision.road == EJoinRoad::Convert) {
         NoteFault(*this, VXM_FAULT_JOIN_UNLIKE, decision.sources[std::max(decision.differs, 0)]);
         LogMessageW(kLogCategory, L"join of %s refused: %s", m_strSourcePath.c_str(), m_strLastError.c_str());
@@ -169,11 +176,17 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, std::wstrin
     const auto name = [&](const std::wstring& path) { return working.emplace_back(RecordPartialPath(path)); };
     const std::wstring list = made ? name(temp + L"/merge.txt") : std::wstring();
     const std::wstring partial = RecordPartialPath(output);
-    const auto run = [&](const std::wstring& line) {
+    // A drive that fills is named: the Temp folder while the join's own
+    // files are written there, else the output's.
+    const auto run = [&](const std::wstring& line, bool final) {
         LogMessageA(kLogCategory, "join: %s", WideToUtf8(line).c_str());
         if (!runner->RunHere(JOB_TYPE_FFMPEG, line))
             return -1;
-        return runner->IsStopRequested() ? -1 : runner->GetExitCode();
+        if (runner->IsStopRequested())
+            return -1;
+        if (runner->GetExitCode() != 0 && runner->LastFault().fault == VXM_FAULT_NO_ROOM)
+            NoteFault(*this, final ? VXM_FAULT_NO_ROOM : VXM_FAULT_JOIN_LIST, final ? output : temp);
+        return static_cast<int>(runner->GetExitCode());
     };
     // A part whose streams come in another order is copied in the join's first.
     std::vector<std::wstring> inputs = decision.sources;
@@ -182,22 +195,25 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, std::wstrin
         if (result != 0)
             break;
         const std::wstring piece = name(temp + L"/join-piece" + parts[i]->m_strSourceExt);
-        result = run(BuildJoinCommandLine(L"-i", QuoteArgument(FileInputName(inputs[i])), piece, {}, false));
+        result = run(BuildJoinCommandLine(L"-i", QuoteArgument(FileInputName(inputs[i])), piece, {}, false), false);
         inputs[i] = piece;
     }
     const bool bytes = decision.road == EJoinRoad::OneRecording;
-    if (result == 0 && WriteConcatList(inputs, list, bytes ? EConcatList::Protocol : EConcatList::Demuxer) != 0) {
+    const EConcatList listKind = bytes ? EConcatList::Protocol : EConcatList::Demuxer;
+    if (!made || (result == 0 && WriteConcatList(inputs, list, listKind) != 0)) {
         LogMessageA(kLogCategory, "join of \"%s\": the input list cannot be written",
                     WideToUtf8(m_strSourcePath).c_str());
+        NoteFault(*this, VXM_FAULT_JOIN_LIST, temp);
         result = -1;
     }
     // A camera's transport stream keeps its packets' time codes.
     const bool timeCodes = decision.packetSize == 192 && IsTransportStreamName(output);
     if (result == 0 && bytes)  // the pieces' bytes in order, as the recording was
         result = run(BuildJoinCommandLine(L"-i", QuoteArgument(L"concatf:" + FileInputName(list)), partial,
-                                          timeCodes ? L"-mpegts_m2ts_mode 1" : L"", true));
+                                          timeCodes ? L"-mpegts_m2ts_mode 1" : L"", true),
+                     true);
     else if (result == 0)
-        result = run(BuildJoinCommandLine(L"-f concat -safe 0 -i", QuoteArgument(list), partial, {}, true));
+        result = run(BuildJoinCommandLine(L"-f concat -safe 0 -i", QuoteArgument(list), partial, {}, true), true);
     if (result == 0) {
         const VXM_OUTPUT_FAULT fault = CheckJoinedOutput(partial, decision);
         if (fault.fault != VXM_FAULT_NONE) {
