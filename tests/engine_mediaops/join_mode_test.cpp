@@ -4,6 +4,7 @@
 // join at one size and rate, every frame decoding; a join that would lose a part, or cannot be copied, fails
 // with why and leaves nothing; a join killed half-way leaves no final name, and after the next start no trace.
 #include "EngineGlobals.h"
+#include "JoinedOutputCheck.h"
 #include "ProfileJobBuild.h"
 #include "ProfileManager.h"
 #include "VXMMediaExports.h"
@@ -406,6 +407,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, JoinedPieces,
                                                VXM_FAULT_JOIN_PART_MISSING},
                                            ROW{"TwoSizesSelected", SIZES, 0, 0, 6, SELECTED, VXM_FAULT_JOIN_UNLIKE}),
                          kRowName);
+// The read-back a join passes before it is done: a joined file whose sound,
+// or picture, stops where its second part starts lacks that part's sound or
+// picture, named by the second part's source.
+TEST(JoinedOutput, ASoundOrPictureThatStopsHalfWayLacksTheSecondPart)
+{
+    vxmtest::CTempDir dir;
+    VXM_JOIN_DECISION decision;
+    decision.parts = {{L"Café 1.mp4", 0, 3000, true, true}, {L"Café 2.mp4", 3000, 3000, true, true}};
+    for (const auto& [picture, sound, fault] : {std::tuple{6, 6, VXM_FAULT_NONE}, {6, 3, VXM_FAULT_JOIN_NO_SOUND},
+                                                {3, 6, VXM_FAULT_JOIN_NO_PICTURE}}) {
+        const std::string joined = dir.File("東京 " + std::to_string(picture) + std::to_string(sound) + ".mkv");
+        ASSERT_TRUE(vxmtest::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=160x120:d=" + std::to_string(picture), "-f",
+                                        "lavfi", "-i", "sine=d=" + std::to_string(sound), "-c:v", "libx264", "-preset",
+                                        "ultrafast", "-c:a", "aac", joined}));
+        const VXM_OUTPUT_FAULT found = CheckJoinedOutput(Utf8ToWide(joined), decision);
+        EXPECT_EQ(found.fault, fault) << joined;
+        EXPECT_EQ(found.subject, fault == VXM_FAULT_NONE ? L"" : L"Café 2.mp4") << joined;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, KilledJoin,
                          ::testing::Values(ROW{"PiecesOfOneStream", HLS, 0, 1}, ROW{"PartsThatDiffer", HLS, 0, 3}),
                          kRowName);
