@@ -1,7 +1,9 @@
 #include "MediaFileOpen.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 
 CAvInputPtr OpenMediaFile(const std::wstring& path, int* error)
@@ -14,4 +16,12 @@ CAvInputPtr OpenMediaFile(const std::wstring& path, int* error)
     if (error)
         *error = err;
     return err < 0 ? nullptr : std::move(input);
+}
+
+bool IsStreamSource(const std::wstring& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(PathFromWide(path), ec).type();
+    return !ec && (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
+                   type == std::filesystem::file_type::character);
 }

@@ -9,3 +9,7 @@
 // information read; null when it cannot be opened or read. `error` (when
 // given) takes the libraries' code: 0, or the failure's.
 CAvInputPtr OpenMediaFile(const std::wstring& path, int* error = nullptr);
+
+// A pipe, socket or character device: reading it waits for a writer, and
+// what is read is gone for the next reader. False for what is not there.
+bool IsStreamSource(const std::wstring& path);

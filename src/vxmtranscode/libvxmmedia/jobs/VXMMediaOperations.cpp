@@ -5,7 +5,6 @@
 #include "Watermarks.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "EngineGlobals.h"
 #include "EngineLog.h"
 #include "FilterText.h"
+#include "MediaFileOpen.h"
 #include "MediaRunners.h"
 #include "PreviewRun.h"
 #include "RunnerHooks.h"
@@ -68,22 +68,10 @@ void DeleteMediaRunner(CCmdFFplay*& slot)
     }
 }
 
-namespace {
-// A pipe, socket or character device would hold the probe until someone
-// writes to it: only what is no such thing is read.
-bool IsReadableSource(const std::wstring& path)
-{
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(PathFromWide(path), ec);
-    if (ec) return true;  // not a local path (or gone): the probe says why
-    return status.type() != std::filesystem::file_type::fifo && status.type() != std::filesystem::file_type::socket &&
-           status.type() != std::filesystem::file_type::character;
-}
-}  // namespace
-
 int CVXMMediaImpl::Probe()
 {
-    if (!IsReadableSource(m_strSourcePath)) {
+    // A pipe, socket or character device would hold the probe until someone writes to it.
+    if (IsStreamSource(m_strSourcePath)) {
         LogMessageA(kLogCategory, "\"%s\" is a pipe, socket or character device: not probed",
                     WideToUtf8(m_strSourcePath).c_str());
         return -1;

@@ -1,5 +1,6 @@
 #include "JoinDecision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -243,6 +244,17 @@ bool Holds(const FILE_FORM& form, AVMediaType type)
 
 void CopyOrConvert(const std::vector<CVXMMediaBase*>& parts, VXM_JOIN_DECISION& out)
 {
+    // Streams are copied as they come, unread before, placed as their records say.
+    const auto stream = [](const CVXMMediaBase* part) { return IsStreamSource(part->m_strSourcePath); };
+    if (std::any_of(parts.begin(), parts.end(), stream)) {
+        out.road = EJoinRoad::Copy;
+        for (const CVXMMediaBase* part : parts) {
+            out.parts.push_back({part->m_strSourcePath, out.lengthMs, part->m_nDuration, part->m_bHasVideo != 0,
+                                 part->m_bHasAudio != 0});
+            out.lengthMs += part->m_nDuration;
+        }
+        return;
+    }
     std::vector<FILE_FORM> forms;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::optional<FILE_FORM> form = ReadForm(parts[i]->m_strSourcePath);

@@ -275,6 +275,9 @@ std::optional<VXM_MPEG_PIECE> ScanMpegPiece(const std::wstring& path)
     static std::map<std::wstring, SCANNED> scanned;
     std::error_code error;
     const std::filesystem::path file = PathFromWide(path);
+    // A pipe or a device is not read: what is read from it is gone for the join.
+    if (const auto status = std::filesystem::status(file, error); !error && !std::filesystem::is_regular_file(status))
+        return std::nullopt;
     SCANNED now{std::filesystem::file_size(file, error), {}, std::nullopt};
     if (!error)
         now.written = std::filesystem::last_write_time(file, error);
