@@ -19,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -254,10 +257,12 @@ TEST_F(PartialOutput, AJoinKilledMidWayLeavesNothingUnderItsNameAndTheNextStartR
     tail.SetSourcePath(Utf8ToWide(m_dir.File("東京 live.ts")));
     EXPECT_EXIT(
         {
-            std::thread([&] { head.Join({&tail}, Utf8ToWide(out), nullptr); }).detach();
-            for (;; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            std::atomic<bool> ended{false};  // a join that ends first fails the test, never hangs it
+            std::thread([&] { head.Join({&tail}, Utf8ToWide(out), nullptr), ended = true; }).detach();
+            for (; !ended; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
                 for (const auto& entry : fs::directory_iterator(out))
                     if (entry.file_size() >= (16u << 10)) std::raise(SIGKILL);
+            std::_Exit(3);
         },
         ::testing::KilledBySignal(SIGKILL), "");
     // The temporaries in the output and temporary folders under the journal's keys.

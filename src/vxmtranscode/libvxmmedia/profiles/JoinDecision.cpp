@@ -294,7 +294,9 @@ void MeasureJoinedParts(VXM_JOIN_DECISION& decision)
         if (!part.measured) {
             // As long as its picture (or sound) lasts: a container's own length
             // may count from the stream's start or hold a sound past the picture.
-            const std::optional<FILE_FORM> form = ReadForm(part.source);
+            // A stream is as its records say.
+            const std::optional<FILE_FORM> form =
+                IsStreamSource(part.source) ? std::nullopt : ReadForm(part.source);
             length = form && form->lengthMs > 0 ? form->lengthMs : length;
             part.measured = true;
         }
