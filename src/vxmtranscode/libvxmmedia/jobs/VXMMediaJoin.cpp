@@ -1,5 +1,6 @@
 // Remux to MP4 and "Join Selected Files" of the file media object.
 #include <algorithm>
+#include <filesystem>
 #include <new>
 #include <random>
 
@@ -154,8 +155,9 @@ int CVXMMediaImpl::RunJoin(const std::vector<CVXMMediaBase*>& parts, std::wstrin
         return -1;
     }
     NoteFault(*this, VXM_FAULT_NONE, std::wstring());
+    // Looked up, not opened: a pipe opened and closed again cuts its writer off.
     for (const CVXMMediaBase* part : parts)
-        if (!FileExists(part->m_strSourcePath)) {
+        if (std::error_code ec; !std::filesystem::exists(PathFromWide(part->m_strSourcePath), ec)) {
             NoteFault(*this, VXM_FAULT_INPUT_GONE, part->m_strSourcePath);
             LogMessageW(kLogCategory, L"join of %s: %s", m_strSourcePath.c_str(), m_strLastError.c_str());
             m_join.End(*this);
